@@ -1,0 +1,75 @@
+// The host around the virtual PC: pacing, the frontend, captures, the trace, scheduled
+// keys and the host's standard input and output. The platform services call Spend for
+// every service call and Sync wherever the program may wait on the machine.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/host/capture.h"
+#include "platform/host/frontend.h"
+#include "platform/host/options.h"
+#include "platform/host/pacing.h"
+#include "platform/host/trace.h"
+#include "platform/pc/machine.h"
+
+namespace host {
+
+inline constexpr std::int64_t kFrameInterval_ns = 1'000'000'000 / 60;
+
+struct Host {
+  Options options{};
+  Pacing pacing{};
+  Frontend frontend{};
+  Capture capture{};
+  TraceFile trace{};
+  std::size_t nextPress = 0;     // index into options.presses
+  std::int64_t deadline_ns = 0;  // the next time Service has something to do
+  std::int64_t nextSlice_ns = 0;
+  std::int64_t nextFrame_ns = 0;
+  std::uint32_t syncs = 0;
+};
+
+// Sets up everything the options ask for and boots the machine. False with a one-line
+// reason in error when a host resource cannot be had.
+bool StartHost(Host& host, const Options& options, pc::Machine& machine, std::string& error);
+
+void Service(Host& host, pc::Machine& machine);
+
+// One service call's worth of emulated time.
+inline void Spend(Host& host, pc::Machine& machine) {
+  machine.timer.now_ns += host.pacing.callCost_ns;
+  if (machine.timer.now_ns >= host.deadline_ns) Service(host, machine);
+}
+
+// Spend, and at full speed bring emulated time up to the wall clock now and then.
+inline void Sync(Host& host, pc::Machine& machine) {
+  if (host.pacing.unlimited && (++host.syncs & 15) == 0) {
+    machine.timer.now_ns = std::max(machine.timer.now_ns, WallElapsed_ns(host.pacing));
+  }
+  Spend(host, machine);
+}
+
+// Lets emulated time pass with the program idle (sleeping on the real clock).
+void Idle(Host& host, pc::Machine& machine, std::int64_t duration_ns);
+
+// Moves one waiting keystroke of the frontend into the BIOS keyboard buffer.
+void FeedKeyboard(Host& host, pc::Machine& machine);
+// Whether a key can still arrive: the frontend has a keyboard or a press is scheduled.
+bool KeysCanArrive(const Host& host);
+void DiscardTypedKeys(Host& host);
+
+void Trace(Host& host, const pc::Machine& machine, std::uint32_t random, std::uint64_t polls,
+           std::string_view event, std::string_view fields = {});
+
+// The host's standard streams, for the DOS standard input and output when redirected.
+bool HostStdinIsTerminal();
+bool HostStdoutIsTerminal();
+int ReadStdinByte();  // -1 at the end of the input or on a read error
+void WriteStdout(std::string_view bytes);
+
+// Ends the host's part of the run: the frontend gives the display back.
+void StopHost(Host& host, std::string_view textForUser);
+
+}  // namespace host

@@ -1,0 +1,105 @@
+#include "platform/host/key_names.h"
+
+#include <array>
+#include <cctype>
+#include <string>
+
+namespace host {
+namespace {
+
+// Scan codes of the main keys, indexed by the unshifted ASCII character.
+std::uint8_t ScanCodeOf(char c) {
+  static constexpr std::string_view kRows[] = {
+      "\x1b"
+      "1234567890-=",    // scan 01h..0Dh
+      "\tqwertyuiop[]",  // 0Fh..1Bh
+      "asdfghjkl;'`",    // 1Eh..29h
+      "\\zxcvbnm,./",    // 2Bh..35h
+  };
+  static constexpr std::uint8_t kFirstScan[] = {0x01, 0x0F, 0x1E, 0x2B};
+  for (std::size_t row = 0; row < 4; ++row) {
+    const auto at = kRows[row].find(c);
+    if (at != std::string_view::npos) return static_cast<std::uint8_t>(kFirstScan[row] + at);
+  }
+  if (c == ' ') return 0x39;
+  return 0;
+}
+
+// The unshifted key that gives a shifted character on a US keyboard.
+char Unshifted(char c) {
+  static constexpr std::string_view kShifted = "!@#$%^&*()_+{}:\"~|<>?";
+  static constexpr std::string_view kPlain = "1234567890-=[];'`\\,./";
+  const auto at = kShifted.find(c);
+  if (at != std::string_view::npos) return kPlain[at];
+  return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+}
+
+std::uint16_t Word(std::uint8_t scan, std::uint8_t character) {
+  return static_cast<std::uint16_t>((scan << 8) | character);
+}
+
+struct Named {
+  std::string_view name;
+  std::uint16_t word;
+};
+
+constexpr std::array kNamed = {
+    Named{"space", 0x3920}, Named{"enter", 0x1C0D},     Named{"esc", 0x011B},
+    Named{"tab", 0x0F09},   Named{"backspace", 0x0E08}, Named{"up", 0x48E0},
+    Named{"down", 0x50E0},  Named{"left", 0x4BE0},      Named{"right", 0x4DE0},
+    Named{"home", 0x47E0},  Named{"end", 0x4FE0},       Named{"pgup", 0x49E0},
+    Named{"pgdn", 0x51E0},  Named{"ins", 0x52E0},       Named{"del", 0x53E0},
+};
+
+std::optional<std::uint16_t> FunctionKey(std::string_view name) {
+  if (name.size() < 2 || name[0] != 'f') return std::nullopt;
+  int n = 0;
+  for (char c : name.substr(1)) {
+    if (!std::isdigit(static_cast<unsigned char>(c))) return std::nullopt;
+    n = n * 10 + (c - '0');
+  }
+  if (n >= 1 && n <= 10) return Word(static_cast<std::uint8_t>(0x3A + n), 0);
+  if (n == 11 || n == 12) return Word(static_cast<std::uint8_t>(0x85 + n - 11), 0);
+  return std::nullopt;
+}
+
+std::optional<std::uint16_t> Character(char c) {
+  const auto scan = ScanCodeOf(Unshifted(c));
+  if (scan == 0 || static_cast<unsigned char>(c) > 0x7E) return std::nullopt;
+  return Word(scan, static_cast<std::uint8_t>(c));
+}
+
+std::optional<std::uint16_t> Ctrl(char c) {
+  c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (c < 'a' || c > 'z') return std::nullopt;
+  return Word(ScanCodeOf(c), static_cast<std::uint8_t>(c - 'a' + 1));
+}
+
+std::optional<std::uint16_t> Alt(char c) {
+  c = Unshifted(c);
+  if (c >= '1' && c <= '9') return Word(static_cast<std::uint8_t>(0x78 + c - '1'), 0);
+  if (c == '0') return Word(0x81, 0);
+  if (c == '-') return Word(0x82, 0);
+  if (c == '=') return Word(0x83, 0);
+  const auto scan = ScanCodeOf(c);
+  if (scan == 0 || c == ' ') return std::nullopt;
+  return Word(scan, 0);
+}
+
+}  // namespace
+
+std::optional<std::uint16_t> KeyWordForName(std::string_view name) {
+  if (name.size() == 1) return Character(name[0]);
+  std::string lower(name);
+  for (char& c : lower)
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const Named& named : kNamed) {
+    if (lower == named.name) return named.word;
+  }
+  if (const auto f = FunctionKey(lower)) return f;
+  if (lower.size() == 6 && lower.starts_with("ctrl-")) return Ctrl(name[5]);
+  if (lower.size() == 5 && lower.starts_with("alt-")) return Alt(name[4]);
+  return std::nullopt;
+}
+
+}  // namespace host

@@ -1,0 +1,279 @@
+#include "platform/host/options.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <string_view>
+
+#include "platform/host/key_names.h"
+
+namespace host {
+namespace {
+
+struct Failure {
+  std::string message;
+};
+
+std::optional<double> ParseNumber(std::string_view text) {
+  double value = 0;
+  const auto* const end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (ec != std::errc{} || ptr != end || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+std::optional<int> ParseInt(std::string_view text) {
+  int value = 0;
+  const auto* const end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (ec != std::errc{} || ptr != end) return std::nullopt;
+  return value;
+}
+
+double Speed(std::string_view value, Options& options) {
+  if (value == "max") {
+    options.unlimitedSpeed = true;
+    return 1.0;
+  }
+  const auto speed = ParseNumber(value);
+  if (!speed || *speed < 0.1 || *speed > 1000) {
+    throw Failure{"--speed: expected a number from 0.1 to 1000 or 'max', got '" +
+                  std::string(value) + "'"};
+  }
+  options.unlimitedSpeed = false;
+  return *speed;
+}
+
+ScheduledKey Press(std::string_view value) {
+  const auto colon = value.find(':');
+  const auto seconds = ParseNumber(value.substr(0, colon));
+  if (!seconds || *seconds < 0 || *seconds > 86400) {
+    throw Failure{"--press: expected SECONDS[:KEY] with SECONDS from 0 to 86400, got '" +
+                  std::string(value) + "'"};
+  }
+  std::uint16_t word = 0x3920;  // space
+  if (colon != std::string_view::npos) {
+    const auto key = KeyWordForName(value.substr(colon + 1));
+    if (!key) throw Failure{"--press: unknown key '" + std::string(value.substr(colon + 1)) + "'"};
+    word = *key;
+  }
+  return {std::llround(*seconds * 1e9), word};
+}
+
+pc::Adapter AdapterNamed(std::string_view value) {
+  using pc::Adapter;
+  static constexpr std::pair<std::string_view, Adapter> kAdapters[] = {
+      {"vga", Adapter::Vga},   {"ega", Adapter::Ega}, {"ega200", Adapter::Ega200},
+      {"mcga", Adapter::Mcga}, {"cga", Adapter::Cga}, {"hercules", Adapter::Hercules},
+      {"mda", Adapter::Mda},
+  };
+  for (const auto& [name, adapter] : kAdapters) {
+    if (value == name) return adapter;
+  }
+  throw Failure{"--adapter: expected vga, ega, ega200, mcga, cga, hercules or mda, got '" +
+                std::string(value) + "'"};
+}
+
+void StartMode(std::string_view value, pc::MachineConfig& machine) {
+  static constexpr std::tuple<std::string_view, std::uint8_t, int> kModes[] = {
+      {"01h", pc::kMode40x25, 25},     {"03h", pc::kMode80x25, 25},
+      {"07h", pc::kModeMono80x25, 25}, {"03h-43", pc::kMode80x25, 43},
+      {"03h-50", pc::kMode80x25, 50},
+  };
+  for (const auto& [name, mode, rows] : kModes) {
+    if (value == name) {
+      machine.startMode = mode;
+      machine.startRows = rows;
+      return;
+    }
+  }
+  throw Failure{"--start-mode: expected 01h, 03h, 07h, 03h-43 or 03h-50, got '" +
+                std::string(value) + "'"};
+}
+
+pc::CursorPosition StartCursor(std::string_view value) {
+  const auto comma = value.find(',');
+  const auto row = ParseInt(value.substr(0, comma));
+  const auto column =
+      comma == std::string_view::npos ? std::nullopt : ParseInt(value.substr(comma + 1));
+  if (!row || !column || *row < 1 || *column < 1) {
+    throw Failure{"--start-cursor: expected ROW,COL counted from 1, got '" + std::string(value) +
+                  "'"};
+  }
+  return {*row - 1, *column - 1};
+}
+
+double StartTime(std::string_view value) {
+  // HH:MM:SS[.FFF]
+  const auto hours = ParseInt(value.substr(0, 2));
+  const auto minutes = value.size() >= 5 ? ParseInt(value.substr(3, 2)) : std::nullopt;
+  const auto seconds = value.size() >= 8 ? ParseNumber(value.substr(6)) : std::nullopt;
+  if (value.size() < 8 || value[2] != ':' || value[5] != ':' || !hours || !minutes || !seconds ||
+      *hours < 0 || *hours > 23 || *minutes < 0 || *minutes > 59 || *seconds < 0 ||
+      *seconds >= 60 || (value.size() > 8 && value[8] != '.')) {
+    throw Failure{"--start-time: expected HH:MM:SS[.FFF], got '" + std::string(value) + "'"};
+  }
+  return *hours * 3600.0 + *minutes * 60.0 + *seconds;
+}
+
+pc::DosVersion DosVersionOf(std::string_view value) {
+  const auto dot = value.find('.');
+  const auto major = ParseInt(value.substr(0, dot));
+  const auto minor = dot == std::string_view::npos ? std::nullopt : ParseInt(value.substr(dot + 1));
+  const auto minorDigits = dot == std::string_view::npos ? 0 : value.size() - dot - 1;
+  if (!major || !minor || *major < 1 || *major > 9 || *minor < 0 ||
+      (minorDigits != 1 && minorDigits != 2)) {
+    throw Failure{"--dos-version: expected X.Y such as 6.22 or 2.1, got '" + std::string(value) +
+                  "'"};
+  }
+  // DOS counts the minor version in hundredths: 2.1 is 2.10.
+  const int hundredths = minorDigits == 1 ? *minor * 10 : *minor;
+  return {*major, hundredths};
+}
+
+// Checks what can only be judged once every option is known.
+void CheckTogether(Options& options) {
+  pc::MachineConfig& machine = options.machine;
+  if (options.unlimitedSpeed && options.clock == ClockMode::Virtual) {
+    throw Failure{"--speed max: needs --clock real; the virtual clock paces by the work done"};
+  }
+  if (!pc::CanShow(machine.adapter, machine.startMode, machine.startRows)) {
+    throw Failure{"--start-mode: this adapter cannot show that mode"};
+  }
+  const auto mode = pc::DescribeMode(machine.startMode, machine.startRows);
+  if (machine.startCursor.row >= mode.rows || machine.startCursor.column >= mode.columns) {
+    throw Failure{"--start-cursor: outside the " + std::to_string(mode.columns) + "x" +
+                  std::to_string(mode.rows) + " start-up screen"};
+  }
+  const int pages = 0x8000 / mode.pageBytes;
+  if (machine.startPage < 0 || machine.startPage >= std::min(pages, 8)) {
+    throw Failure{"--start-page: expected a page from 0 to " +
+                  std::to_string(std::min(pages, 8) - 1) + " in this mode"};
+  }
+  std::stable_sort(options.presses.begin(), options.presses.end(),
+                   [](const ScheduledKey& a, const ScheduledKey& b) { return a.at_ns < b.at_ns; });
+}
+
+}  // namespace
+
+ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
+  ParsedCommandLine parsed;
+  Options& options = parsed.options;
+  try {
+    for (int i = 1; i < argc; ++i) {
+      std::string_view arg = argv[i];
+      std::string_view value;
+      bool hasValue = false;
+      if (const auto eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos) {
+        value = arg.substr(eq + 1);
+        arg = arg.substr(0, eq);
+        hasValue = true;
+      }
+      const auto needValue = [&]() -> std::string_view {
+        if (hasValue) return value;
+        if (i + 1 >= argc) throw Failure{std::string(arg) + ": needs a value"};
+        return argv[++i];
+      };
+      if (arg == "--help" || arg == "-h") {
+        parsed.help = true;
+      } else if (arg == "--display") {
+        const auto v = needValue();
+        if (v == "terminal") {
+          options.display = DisplayKind::Terminal;
+        } else if (v == "none") {
+          options.display = DisplayKind::None;
+        } else {
+          throw Failure{"--display: expected terminal or none, got '" + std::string(v) + "'"};
+        }
+      } else if (arg == "--clock") {
+        const auto v = needValue();
+        if (v == "real") {
+          options.clock = ClockMode::Real;
+        } else if (v == "virtual") {
+          options.clock = ClockMode::Virtual;
+        } else {
+          throw Failure{"--clock: expected real or virtual, got '" + std::string(v) + "'"};
+        }
+      } else if (arg == "--speed") {
+        options.speed = Speed(needValue(), options);
+      } else if (arg == "--press") {
+        options.presses.push_back(Press(needValue()));
+      } else if (arg == "--capture") {
+        options.captureDir = needValue();
+        if (options.captureDir.empty()) throw Failure{"--capture: needs a directory"};
+      } else if (arg == "--trace") {
+        options.tracePath = needValue();
+        if (options.tracePath.empty()) throw Failure{"--trace: needs a file name"};
+      } else if (arg == "--adapter") {
+        options.machine.adapter = AdapterNamed(needValue());
+        if (options.machine.adapter == pc::Adapter::Hercules ||
+            options.machine.adapter == pc::Adapter::Mda) {
+          options.machine.startMode = pc::kModeMono80x25;
+        }
+      } else if (arg == "--start-mode") {
+        StartMode(needValue(), options.machine);
+      } else if (arg == "--start-cursor") {
+        options.machine.startCursor = StartCursor(needValue());
+      } else if (arg == "--start-page") {
+        const auto v = needValue();
+        const auto page = ParseInt(v);
+        if (!page || *page < 0 || *page > 7) {
+          throw Failure{"--start-page: expected a page from 0 to 7, got '" + std::string(v) + "'"};
+        }
+        options.machine.startPage = *page;
+      } else if (arg == "--start-time") {
+        options.machine.startSeconds = StartTime(needValue());
+        options.startTimeGiven = true;
+      } else if (arg == "--dos-version") {
+        options.machine.dos = DosVersionOf(needValue());
+      } else {
+        throw Failure{"unknown option '" + std::string(argv[i]) + "' (see --help)"};
+      }
+    }
+    if (!parsed.help) CheckTogether(options);
+  } catch (const Failure& failure) {
+    parsed.error = failure.message;
+  }
+  return parsed;
+}
+
+std::string HelpText() {
+  return R"(usage: mazewalk [options]
+
+Grows an animated maze on a virtual PC until a key is pressed, then gives the
+screen back as it was. With no options it runs as on the PC, in this terminal.
+
+Display and pace:
+  --display terminal|none   where the virtual screen is shown (default: terminal
+                            when one is attached, else none)
+  --speed F|max             pace, 0.1 to 1000 times a fast PC of the period
+                            (default 1: a maze in about 30 s); max: as fast as
+                            this machine can (real clock only)
+  --clock real|virtual      real keeps emulated time with the wall clock;
+                            virtual never sleeps nor reads it, so a run is the
+                            same on every machine (default real)
+Keyboard:
+  --press SECONDS[:KEY]     the key enters the keyboard buffer at that emulated
+                            time (repeatable; KEY: a character, space (default),
+                            enter, esc, tab, backspace, f1-f12, up, down, left,
+                            right, home, end, pgup, pgdn, ins, del, ctrl-X, alt-X)
+Watching a run:
+  --capture DIR             the screen before each mode change and at the end:
+                            NNN-MMh.png (graphics), NNN-MMh.cells and .txt (text)
+  --trace FILE              one JSON object a line for each platform event
+The machine:
+  --adapter vga|ega|ega200|mcga|cga|hercules|mda   (default vga)
+  --start-mode 01h|03h|07h|03h-43|03h-50           text mode at start (default 03h)
+  --start-cursor ROW,COL    cursor at start, from 1,1 (default 1,1)
+  --start-page N            active text page at start (default 0)
+  --start-time HH:MM:SS[.FFF]  BIOS time of day at start (default: the host's
+                            local time, or midnight under --clock virtual)
+  --dos-version X.Y         the DOS version reported (default 6.22)
+  --help                    this text
+
+Exit status: 0 after a normal end, 1 after the program's error report or when
+the DOS is too old, 2 for a bad command line.
+)";
+}
+
+}  // namespace host

@@ -1,0 +1,34 @@
+// Pacing: how emulated time relates to the wall clock. Every service call of the program
+// costs the same small amount of emulated time; the real clock sleeps whenever emulated
+// time runs ahead of the wall clock, the virtual clock never looks at it.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+
+#include "platform/host/options.h"
+
+namespace host {
+
+// At --speed 1 a service call takes this long: a whole maze of about 74,000 steps then
+// takes about 30 seconds, the pace of a fast PC of the period.
+inline constexpr std::int64_t kServiceCallCost_ns = 17'000;
+// The real clock catches up with emulated time in slices of this length.
+inline constexpr std::int64_t kPaceSlice_ns = 10'000'000;
+
+struct Pacing {
+  ClockMode clock = ClockMode::Real;
+  bool unlimited = false;
+  std::int64_t callCost_ns = kServiceCallCost_ns;
+  std::chrono::steady_clock::time_point wallStart{};
+};
+
+Pacing StartPacing(const Options& options);
+// Wall time since the start, in nanoseconds.
+std::int64_t WallElapsed_ns(const Pacing& pacing);
+// Real clock: sleeps until the wall clock has caught up with emulated time.
+void WaitForWallClock(const Pacing& pacing, std::int64_t emulated_ns);
+// The host's local time of day in seconds since midnight.
+double LocalTimeOfDay();
+
+}  // namespace host

@@ -1,0 +1,66 @@
+#include "platform/host/png_writer.h"
+
+#include <png.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace host {
+namespace {
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+struct PngWrite {
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  PngWrite() {
+    png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (png != nullptr) info = png_create_info_struct(png);
+  }
+  PngWrite(const PngWrite&) = delete;
+  PngWrite& operator=(const PngWrite&) = delete;
+  ~PngWrite() { png_destroy_write_struct(&png, &info); }
+};
+
+// libpng reports failures by longjmp; kept in a function of its own with no objects that
+// need destroying between the setjmp and the writes.
+bool WriteRows(PngWrite& write, std::FILE* file, int width, int height,
+               const std::uint8_t* pixels) {
+  if (setjmp(png_jmpbuf(write.png))) return false;
+  png_init_io(write.png, file);
+  png_set_IHDR(write.png, write.info, static_cast<png_uint_32>(width),
+               static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_color palette[16];
+  for (int i = 0; i < 16; ++i) {
+    palette[i].red = static_cast<png_byte>(kDefaultPalette[i] >> 16);
+    palette[i].green = static_cast<png_byte>(kDefaultPalette[i] >> 8);
+    palette[i].blue = static_cast<png_byte>(kDefaultPalette[i]);
+  }
+  png_set_PLTE(write.png, write.info, palette, 16);
+  png_write_info(write.png, write.info);
+  for (int y = 0; y < height; ++y) {
+    png_write_row(write.png, pixels + static_cast<std::ptrdiff_t>(y) * width);
+  }
+  png_write_end(write.png, nullptr);
+  return true;
+}
+
+}  // namespace
+
+bool WritePalettePng(const std::string& path, int width, int height,
+                     std::span<const std::uint8_t> pixels) {
+  if (width <= 0 || height <= 0 ||
+      pixels.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {
+    return false;
+  }
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
+  if (!file) return false;
+  PngWrite write;
+  if (write.png == nullptr || write.info == nullptr) return false;
+  return WriteRows(write, file.get(), width, height, pixels.data());
+}
+
+}  // namespace host

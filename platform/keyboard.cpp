@@ -1,0 +1,102 @@
+// Keyboard, clock and random-number services.
+#include "platform/keyboard.h"
+
+#include <bit>
+#include <cstdio>
+
+#include "platform/pc/keyboard.h"
+#include "platform/session.h"
+
+using platform::Session;
+using platform::TheSession;
+
+std::uint32_t RandomState = 0x050000;
+
+namespace {
+
+constexpr std::uint32_t kRandomMultiplier = 0xFD43FD;
+constexpr std::uint32_t kRandomIncrement = 0xC39EC3;
+constexpr std::uint32_t kRandomMask = 0xFFFFFF;
+
+// Extended keys the poll passes on as the two bytes 0, scan code; others are dropped.
+bool IsReportedScanCode(std::uint8_t scan) {
+  return scan == 0x03 || (scan >= 0x0F && scan <= 0x19) || (scan >= 0x1E && scan <= 0x26) ||
+         (scan >= 0x2C && scan <= 0x32) || (scan >= 0x3B && scan <= 0x44) ||
+         (scan >= 0x47 && scan <= 0x49) || scan == 0x4B || scan == 0x4D ||
+         (scan >= 0x4F && scan <= 0x8C);
+}
+
+std::string Hex(const std::string& bytes) {
+  std::string hex;
+  char buffer[4];
+  for (const char c : bytes) {
+    std::snprintf(buffer, sizeof buffer, "%02X", static_cast<unsigned char>(c));
+    hex += buffer;
+  }
+  return hex;
+}
+
+std::string ReturnKey(Session& session, std::string key) {
+  platform::TraceEvent(session, "key", ",\"bytes\":\"" + Hex(key) + "\"");
+  return key;
+}
+
+}  // namespace
+
+std::string PollKey(const CallSite& site) {
+  (void)site;
+  Session& session = TheSession();
+  host::Sync(session.host, session.machine);
+  ++session.polls;
+  pc::Machine& machine = session.machine;
+  if (!machine.dos.stdinIsConsole) {
+    const int byte = host::ReadStdinByte();
+    if (byte < 0) throw platform::EndOfInput{};
+    return ReturnKey(session, std::string(1, static_cast<char>(byte)));
+  }
+  host::FeedKeyboard(session.host, machine);
+  const auto functions = session.keyboardFunctions;
+  while (pc::CheckKey(machine.memory, functions)) {
+    const std::uint16_t word = *pc::ReadKey(machine.memory, functions);
+    if (word == 0) continue;  // what Ctrl-Break leaves in the buffer
+    const auto scan = static_cast<std::uint8_t>(word >> 8);
+    auto character = static_cast<std::uint8_t>(word & 0xFF);
+    if (functions == pc::KeyboardFunctions::Enhanced && (character == 0xE0 || character == 0xF0)) {
+      character = 0;
+    }
+    if (character == 0xFD) return {};
+    if (character != 0) return ReturnKey(session, std::string(1, static_cast<char>(character)));
+    if (!IsReportedScanCode(scan)) return {};
+    return ReturnKey(session, std::string{'\0', static_cast<char>(scan)});
+  }
+  return {};
+}
+
+std::uint8_t ReadBiosByte(const std::uint16_t& offset, const CallSite& site) {
+  (void)site;
+  Session& session = TheSession();
+  host::Sync(session.host, session.machine);
+  return pc::ReadByte(session.machine.memory, 0x0000, offset);
+}
+
+void SeedRandom(const double& seed, const CallSite& site) {
+  (void)site;
+  Session& session = TheSession();
+  host::Spend(session.host, session.machine);
+  const auto bits = std::bit_cast<std::uint64_t>(seed);
+  const auto k = static_cast<std::uint32_t>(((bits >> 32) ^ (bits >> 48)) & 0xFFFF);
+  RandomState = (RandomState & 0xFF) | (k << 8);
+  char fields[64];
+  std::snprintf(fields, sizeof fields, ",\"seed\":%.17g", seed);
+  platform::TraceEvent(session, "seed", fields);
+}
+
+float NextRandom(const CallSite& site) {
+  (void)site;
+  Session& session = TheSession();
+  host::Spend(session.host, session.machine);
+  // Modulo 2^24: the 32-bit product wraps modulo 2^32, a multiple of 2^24, so the low
+  // 24 bits are exact.
+  RandomState = (RandomState * kRandomMultiplier + kRandomIncrement) & kRandomMask;
+  return static_cast<float>(RandomState) / 16777216.0f;
+}

@@ -1,0 +1,236 @@
+#include "platform/pc/display.h"
+
+#include <algorithm>
+
+#include "platform/pc/bios_data_area.h"
+
+namespace pc {
+namespace {
+
+constexpr std::uint16_t kColourCursorShape = 0x0607;
+constexpr std::uint16_t kMonoCursorShape = 0x0B0C;
+constexpr std::uint32_t kTextBufferBytes = 0x8000;
+
+std::uint16_t RoundUpToPage(int bytes) {
+  return static_cast<std::uint16_t>((bytes + 0xFF) & ~0xFF);
+}
+
+}  // namespace
+
+bool CanShow(Adapter adapter, std::uint8_t biosMode, int rows) {
+  const bool tallText = rows != 25;
+  switch (biosMode) {
+    case kMode40x25:
+    case kMode80x25:
+      switch (adapter) {
+        case Adapter::Vga:
+          return rows == 25 || rows == 43 || rows == 50;
+        case Adapter::Ega:
+          return rows == 25 || rows == 43;
+        case Adapter::Ega200:
+        case Adapter::Mcga:
+        case Adapter::Cga:
+          return !tallText;
+        case Adapter::Hercules:
+        case Adapter::Mda:
+          return false;
+      }
+      return false;
+    case kModeMono80x25:
+      return !tallText &&
+             (adapter == Adapter::Vga || adapter == Adapter::Hercules || adapter == Adapter::Mda);
+    case kMode320x200x16:
+      return adapter == Adapter::Vga || adapter == Adapter::Ega || adapter == Adapter::Ega200;
+    case kMode640x350x16:
+      return adapter == Adapter::Vga || adapter == Adapter::Ega;
+    default:
+      return false;
+  }
+}
+
+VideoMode DescribeMode(std::uint8_t biosMode, int rows) {
+  VideoMode mode;
+  mode.bios = biosMode;
+  switch (biosMode) {
+    case kMode40x25:
+      mode.columns = 40;
+      mode.pageBytes = 0x0800;
+      break;
+    case kModeMono80x25:
+      mode.monochrome = true;
+      mode.segment = kMonoTextSegment;
+      mode.charHeight = 14;
+      break;
+    case kMode320x200x16:
+      mode.graphics = true;
+      mode.columns = 40;
+      mode.width = 320;
+      mode.height = 200;
+      mode.charHeight = 8;
+      mode.segment = kGraphicsSegment;
+      mode.pageBytes = 0x2000;
+      break;
+    case kMode640x350x16:
+      mode.graphics = true;
+      mode.width = 640;
+      mode.height = 350;
+      mode.charHeight = 14;
+      mode.segment = kGraphicsSegment;
+      mode.pageBytes = 0x8000;
+      break;
+    default:
+      break;
+  }
+  if (!mode.graphics) {
+    mode.rows = rows;
+    if (rows != 25) mode.charHeight = 8;
+    mode.pageBytes = std::max(mode.pageBytes, RoundUpToPage(mode.columns * rows * 2));
+  }
+  return mode;
+}
+
+void SetVideoMode(Memory& memory, Display& display, std::uint8_t biosMode, int rows) {
+  display.mode = DescribeMode(biosMode, rows);
+  const VideoMode& mode = display.mode;
+  using namespace bda;
+  SetByte(memory, kVideoMode, biosMode);
+  SetWord(memory, kScreenColumns, static_cast<std::uint16_t>(mode.columns));
+  SetWord(memory, kPageSize, mode.pageBytes);
+  SetWord(memory, kPageOffset, 0);
+  for (std::uint16_t page = 0; page < 8; ++page) {
+    SetWord(memory, static_cast<std::uint16_t>(kCursorPositions + page * 2), 0);
+  }
+  SetWord(memory, kCursorShape, mode.monochrome ? kMonoCursorShape : kColourCursorShape);
+  SetByte(memory, kActivePage, 0);
+  SetWord(memory, kCrtcPort, mode.monochrome ? 0x3B4 : 0x3D4);
+  SetByte(memory, kScreenRowsMinusOne, static_cast<std::uint8_t>(mode.rows - 1));
+  SetWord(memory, kCharacterHeight, static_cast<std::uint16_t>(mode.charHeight));
+  if (mode.graphics) {
+    display.pixels.assign(static_cast<std::size_t>(mode.width * mode.height), 0);
+  } else {
+    display.pixels.clear();
+    const auto base = LinearAddress(mode.segment, 0);
+    for (std::uint32_t i = 0; i < kTextBufferBytes; i += 2) {
+      WriteByte(memory, base + i, ' ');
+      WriteByte(memory, base + i + 1, kTextFillAttribute);
+    }
+  }
+  ++display.changes;
+}
+
+int ActivePage(const Memory& memory) {
+  return bda::Byte(memory, bda::kActivePage) & 7;
+}
+
+std::uint16_t PageOffset(const Memory& memory) {
+  return bda::Word(memory, bda::kPageOffset);
+}
+
+CursorPosition GetCursor(const Memory& memory) {
+  const auto word =
+      bda::Word(memory, static_cast<std::uint16_t>(bda::kCursorPositions + ActivePage(memory) * 2));
+  return {word >> 8, word & 0xFF};
+}
+
+void SetCursor(Memory& memory, Display& display, CursorPosition position) {
+  bda::SetWord(memory, static_cast<std::uint16_t>(bda::kCursorPositions + ActivePage(memory) * 2),
+               static_cast<std::uint16_t>((position.row << 8) | (position.column & 0xFF)));
+  ++display.changes;
+}
+
+std::uint16_t CursorShape(const Memory& memory) {
+  return bda::Word(memory, bda::kCursorShape);
+}
+
+void SetCursorShape(Memory& memory, Display& display, std::uint16_t shape) {
+  bda::SetWord(memory, bda::kCursorShape, shape);
+  ++display.changes;
+}
+
+bool CursorVisible(const Memory& memory, const Display& display) {
+  return !display.mode.graphics && (CursorShape(memory) & kHiddenCursorBit) == 0;
+}
+
+std::uint32_t TextCellAddress(const Memory& memory, const Display& display, int row, int column) {
+  const auto offset = PageOffset(memory) + (row * display.mode.columns + column) * 2;
+  return LinearAddress(display.mode.segment, static_cast<std::uint16_t>(offset));
+}
+
+void WriteCharacter(Memory& memory, Display& display, int row, int column, std::uint8_t character,
+                    std::uint8_t attribute) {
+  if (display.mode.graphics) return;
+  const auto address = TextCellAddress(memory, display, row, column);
+  WriteByte(memory, address, character);
+  WriteByte(memory, address + 1, attribute);
+  ++display.changes;
+}
+
+void ScrollUp(Memory& memory, Display& display, int firstRow, int lastRow, std::uint8_t attribute) {
+  const VideoMode& mode = display.mode;
+  if (mode.graphics) {
+    const auto rowPixels = static_cast<std::size_t>(mode.width * mode.charHeight);
+    auto* const pixels = display.pixels.data();
+    std::copy(pixels + static_cast<std::size_t>(firstRow + 1) * rowPixels,
+              pixels + static_cast<std::size_t>(lastRow + 1) * rowPixels,
+              pixels + static_cast<std::size_t>(firstRow) * rowPixels);
+    std::fill_n(pixels + static_cast<std::size_t>(lastRow) * rowPixels, rowPixels, 0);
+  } else {
+    for (int row = firstRow; row < lastRow; ++row) {
+      for (int column = 0; column < mode.columns; ++column) {
+        const auto from = TextCellAddress(memory, display, row + 1, column);
+        const auto to = TextCellAddress(memory, display, row, column);
+        WriteByte(memory, to, ReadByte(memory, from));
+        WriteByte(memory, to + 1, ReadByte(memory, from + 1));
+      }
+    }
+    for (int column = 0; column < mode.columns; ++column) {
+      const auto address = TextCellAddress(memory, display, lastRow, column);
+      WriteByte(memory, address, ' ');
+      WriteByte(memory, address + 1, attribute);
+    }
+  }
+  ++display.changes;
+}
+
+void TeletypeWrite(Memory& memory, Display& display, std::string_view text) {
+  const int rows = display.mode.rows;
+  const int columns = display.mode.columns;
+  for (const char c : text) {
+    auto cursor = GetCursor(memory);
+    switch (c) {
+      case '\r':
+        cursor.column = 0;
+        break;
+      case '\n':
+        ++cursor.row;
+        break;
+      case '\b':
+        if (cursor.column > 0) --cursor.column;
+        break;
+      case '\a':
+        break;
+      default:
+        if (!display.mode.graphics) {
+          WriteByte(memory, TextCellAddress(memory, display, cursor.row, cursor.column),
+                    static_cast<std::uint8_t>(c));
+        }
+        if (++cursor.column >= columns) {
+          cursor.column = 0;
+          ++cursor.row;
+        }
+        break;
+    }
+    if (cursor.row >= rows) {
+      ScrollUp(memory, display, 0, rows - 1, kTextFillAttribute);
+      cursor.row = rows - 1;
+    }
+    SetCursor(memory, display, cursor);
+  }
+}
+
+void ClearPixels(Display& display) {
+  std::fill(display.pixels.begin(), display.pixels.end(), std::uint8_t{0});
+  ++display.changes;
+}
+
+}  // namespace pc

@@ -1,0 +1,91 @@
+// The display adapter: which BIOS video modes it can show, the mode in use, the text
+// buffer in memory at B800h (B000h monochrome) with its pages, and a pixel store for the
+// graphics modes. The INT 10h services the platform needs are plain functions here.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "platform/pc/memory.h"
+
+namespace pc {
+
+enum class Adapter { Vga, Ega, Ega200, Mcga, Cga, Hercules, Mda };
+
+inline constexpr std::uint8_t kMode40x25 = 0x01;
+inline constexpr std::uint8_t kMode80x25 = 0x03;
+inline constexpr std::uint8_t kModeMono80x25 = 0x07;
+inline constexpr std::uint8_t kMode320x200x16 = 0x0D;
+inline constexpr std::uint8_t kMode640x350x16 = 0x10;
+
+inline constexpr std::uint16_t kColourTextSegment = 0xB800;
+inline constexpr std::uint16_t kMonoTextSegment = 0xB000;
+inline constexpr std::uint16_t kGraphicsSegment = 0xA000;
+inline constexpr std::uint8_t kTextFillAttribute = 0x07;
+inline constexpr std::uint16_t kHiddenCursorBit = 0x2000;  // start line bit 5
+
+struct VideoMode {
+  std::uint8_t bios = kMode80x25;
+  bool graphics = false;
+  bool monochrome = false;
+  int columns = 80;  // text grid
+  int rows = 25;
+  int width = 0;  // pixels, graphics only
+  int height = 0;
+  int charHeight = 16;  // scan lines of a character cell
+  std::uint16_t segment = kColourTextSegment;
+  std::uint16_t pageBytes = 0x1000;
+};
+
+struct Display {
+  Adapter adapter = Adapter::Vga;
+  VideoMode mode{};
+  std::vector<std::uint8_t> pixels;  // graphics modes: one byte a pixel, row by row
+  std::uint64_t changes = 0;         // bumped on every change a frontend may want to redraw
+};
+
+// Whether the adapter can show the BIOS mode with that many text rows (25, 43 or 50).
+bool CanShow(Adapter adapter, std::uint8_t biosMode, int rows = 25);
+VideoMode DescribeMode(std::uint8_t biosMode, int rows = 25);
+
+// INT 10h AH=00h: sets the mode, clears the display, loads the default palette, page 0,
+// the cursor at the top left with the mode's default shape. The caller checks CanShow.
+void SetVideoMode(Memory& memory, Display& display, std::uint8_t biosMode, int rows = 25);
+
+// The page in use and the cursor, as the data area holds them (0-based positions).
+int ActivePage(const Memory& memory);
+std::uint16_t PageOffset(const Memory& memory);
+struct CursorPosition {
+  int row = 0;
+  int column = 0;
+};
+CursorPosition GetCursor(const Memory& memory);
+void SetCursor(Memory& memory, Display& display, CursorPosition position);
+std::uint16_t CursorShape(const Memory& memory);
+void SetCursorShape(Memory& memory, Display& display, std::uint16_t shape);
+bool CursorVisible(const Memory& memory, const Display& display);
+
+// Text cells of the active page, 0-based. In a graphics mode these act on the pixels of
+// the character cell (character writes draw nothing: the virtual adapter has no font).
+std::uint32_t TextCellAddress(const Memory& memory, const Display& display, int row, int column);
+void WriteCharacter(Memory& memory, Display& display, int row, int column, std::uint8_t character,
+                    std::uint8_t attribute);
+// INT 10h AH=06h over whole rows: rows first..last scroll up by one, the last becomes blank.
+void ScrollUp(Memory& memory, Display& display, int firstRow, int lastRow, std::uint8_t attribute);
+
+// INT 10h AH=0Eh over a string: characters at the cursor with carriage return, line feed
+// and backspace acted on, the whole screen scrolling at the bottom.
+void TeletypeWrite(Memory& memory, Display& display, std::string_view text);
+
+// Pixels of the graphics modes. The caller keeps (x, y) on the screen.
+inline std::uint8_t Pixel(const Display& display, int x, int y) {
+  return display.pixels[static_cast<std::size_t>(y * display.mode.width + x)];
+}
+inline void SetPixel(Display& display, int x, int y, std::uint8_t colour) {
+  display.pixels[static_cast<std::size_t>(y * display.mode.width + x)] = colour;
+  ++display.changes;
+}
+void ClearPixels(Display& display);
+
+}  // namespace pc

@@ -1,0 +1,33 @@
+// The language runtime the program is written against: numeric conversions, failures
+// with their numbered errors, and the run itself from start-up to exit.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <source_location>
+
+using CallSite = std::source_location;
+
+inline constexpr std::int16_t IllegalFunctionCall = 5;
+inline constexpr std::int16_t Overflow = 6;
+inline constexpr std::int16_t OutOfStringSpace = 14;
+
+// Ends the run through the error report; never returns to the program.
+[[noreturn]] void RaiseError(std::int16_t code, const CallSite& site);
+
+// To the nearest integer, a tie going to the even one; outside -32768..32767 is Overflow.
+inline std::int16_t RoundToInt16(double value, const CallSite& site = CallSite::current()) {
+  const double rounded = std::nearbyint(value);
+  if (!(rounded >= -32768.0 && rounded <= 32767.0)) RaiseError(Overflow, site);
+  return static_cast<std::int16_t>(rounded);
+}
+
+// The whole part toward minus infinity.
+inline double FloorOf(double value) {
+  return std::floor(value);
+}
+
+// Runs program() on the virtual PC the command line describes and returns the process's
+// exit code: 0 after a normal end, 1 after an error report or a refusal to start, 2 for a
+// bad command line.
+int RunProgram(int argc, const char* const* argv, void (*program)());

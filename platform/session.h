@@ -1,0 +1,67 @@
+// The run's one virtual PC and its host, shared by the platform services. Internal to the
+// platform layer: the program sees only the service headers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/host/host.h"
+#include "platform/pc/machine.h"
+
+namespace platform {
+
+// What the display looked like before the program's first statement.
+struct StartupRecord {
+  std::uint8_t mode = 0;
+  bool monochrome = false;
+  int columns = 0;
+  int rows = 0;
+  pc::CursorPosition cursor{};
+  std::uint16_t cursorShape = 0;
+};
+
+struct Session {
+  pc::Machine machine{};
+  host::Host host{};
+  pc::KeyboardFunctions keyboardFunctions = pc::KeyboardFunctions::Enhanced;
+  StartupRecord startup{};
+  bool displayUsed = false;  // a display operation has run
+  std::uint64_t polls = 0;
+  std::string consoleEcho;  // what the error report showed on the virtual console
+};
+
+// Thrown when redirected standard input ends: the run ends at once, as a normal end.
+struct EndOfInput {};
+// Thrown by RaiseError: the run ends through the error report.
+struct Failure {
+  std::int16_t code = 0;
+  std::uint16_t segment = 0;
+  std::uint16_t offset = 0;
+};
+
+extern Session* gSession;
+inline Session& TheSession() {
+  return *gSession;
+}
+
+// Before every display operation: the first one hides the cursor and, with the cursor on
+// the last row at start, scrolls the print area first.
+void BeginDisplayOperation(Session& session);
+inline void DisplayOperation(Session& session) {
+  if (!session.displayUsed) BeginDisplayOperation(session);
+}
+
+// The console: characters at the cursor and line ends with the print area's scrolling.
+void ConsoleWrite(Session& session, std::string_view text);
+void ConsoleLineEnd(Session& session);
+// Standard output, console or redirected: text, and line ends as CR LF when redirected.
+void StandardOutput(Session& session, std::string_view text);
+void StandardLineEnd(Session& session);
+void StartNewLine(Session& session);
+
+// Sets a BIOS mode, capturing the screen first when the mode changes.
+void ChangeVideoMode(Session& session, std::uint8_t biosMode, int rows);
+
+void TraceEvent(Session& session, std::string_view event, std::string_view fields = {});
+
+}  // namespace platform
