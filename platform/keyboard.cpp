@@ -10,7 +10,7 @@
 using platform::Session;
 using platform::TheSession;
 
-std::uint32_t RandomState = 0x050000;
+std::uint32_t RandomState = kRandomStart;
 
 namespace {
 

@@ -9,6 +9,7 @@
 
 // The generator's state, 24 bits.
 extern std::uint32_t RandomState;
+inline constexpr std::uint32_t kRandomStart = 0x050000;
 
 // The translation of one waiting keystroke (one or two bytes), or the empty string.
 std::string PollKey(const CallSite& site = CallSite::current());

@@ -126,6 +126,17 @@ void DosMessage(Session& session, std::string_view text) {
 }
 
 }  // namespace
+
+bool StartSession(Session& session, const host::Options& options, std::string& error) {
+  session = Session{};
+  gSession = &session;
+  RandomState = kRandomStart;
+  if (!host::StartHost(session.host, options, session.machine, error)) return false;
+  session.keyboardFunctions = pc::DetectKeyboardFunctions(session.machine.memory);
+  session.startup = TakeStartupRecord(session.machine);
+  return true;
+}
+
 }  // namespace platform
 
 [[noreturn]] void RaiseError(std::int16_t code, const CallSite& site) {
@@ -144,15 +155,12 @@ int RunProgram(int argc, const char* const* argv, void (*program)()) {
     return 0;
   }
   static Session session;
-  gSession = &session;
   std::string error;
-  if (!host::StartHost(session.host, parsed.options, session.machine, error)) {
+  if (!StartSession(session, parsed.options, error)) {
     std::fprintf(stderr, "mazewalk: %s\n", error.c_str());
     host::StopHost(session.host, {});
     return 2;
   }
-  session.keyboardFunctions = pc::DetectKeyboardFunctions(session.machine.memory);
-  session.startup = TakeStartupRecord(session.machine);
 
   int exitCode = 0;
   const pc::DosVersion dos = session.machine.dos.version;

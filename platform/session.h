@@ -40,6 +40,9 @@ struct Failure {
 };
 
 extern Session* gSession;
+
+// Boots the machine the options describe under a new host and makes it the run's session.
+bool StartSession(Session& session, const host::Options& options, std::string& error);
 inline Session& TheSession() {
   return *gSession;
 }

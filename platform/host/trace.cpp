@@ -4,6 +4,15 @@
 
 namespace host {
 
+TraceFile& TraceFile::operator=(TraceFile&& other) noexcept {
+  if (this != &other) {
+    CloseTrace(*this);
+    file = other.file;
+    other.file = nullptr;
+  }
+  return *this;
+}
+
 TraceFile::~TraceFile() {
   CloseTrace(*this);
 }

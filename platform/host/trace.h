@@ -13,6 +13,8 @@ struct TraceFile {
   TraceFile() = default;
   TraceFile(const TraceFile&) = delete;
   TraceFile& operator=(const TraceFile&) = delete;
+  TraceFile(TraceFile&& other) noexcept : file(other.file) { other.file = nullptr; }
+  TraceFile& operator=(TraceFile&& other) noexcept;
   ~TraceFile();
 };
 
