@@ -93,6 +93,21 @@ void ErrorReport(Session& session, const Failure& failure) {
   }
 }
 
+// DOS's own refusal, written through DOS rather than the program's console.
+void DosMessage(Session& session, std::string_view text) {
+  pc::Machine& machine = session.machine;
+  const std::string line = std::string(text) + "\r\n";
+  if (!machine.dos.stdoutIsConsole) {
+    host::WriteStdout(machine.dos.stdoutAtLineStart ? line : "\r\n" + line);
+    return;
+  }
+  const bool atLineStart = pc::GetCursor(machine.memory).column == 0;
+  pc::TeletypeWrite(machine.memory, machine.display, atLineStart ? line : "\r\n" + line);
+  session.consoleEcho += std::string(text) + "\n";
+}
+
+}  // namespace
+
 // The start-up mode again if the display differs from it, the last text row blanked, the
 // cursor's start-up shape back.
 void EndOfRun(Session& session) {
@@ -111,21 +126,6 @@ void EndOfRun(Session& session) {
   }
   pc::SetCursorShape(machine.memory, machine.display, start.cursorShape);
 }
-
-// DOS's own refusal, written through DOS rather than the program's console.
-void DosMessage(Session& session, std::string_view text) {
-  pc::Machine& machine = session.machine;
-  const std::string line = std::string(text) + "\r\n";
-  if (!machine.dos.stdoutIsConsole) {
-    host::WriteStdout(machine.dos.stdoutAtLineStart ? line : "\r\n" + line);
-    return;
-  }
-  const bool atLineStart = pc::GetCursor(machine.memory).column == 0;
-  pc::TeletypeWrite(machine.memory, machine.display, atLineStart ? line : "\r\n" + line);
-  session.consoleEcho += std::string(text) + "\n";
-}
-
-}  // namespace
 
 bool StartSession(Session& session, const host::Options& options, std::string& error) {
   session = Session{};

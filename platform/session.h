@@ -62,6 +62,10 @@ void StandardOutput(Session& session, std::string_view text);
 void StandardLineEnd(Session& session);
 void StartNewLine(Session& session);
 
+// The end of run: the start-up mode again if the display differs from it, the last text
+// row blanked, the cursor's start-up shape back. Nothing when no display operation ran.
+void EndOfRun(Session& session);
+
 // Sets a BIOS mode, capturing the screen first when the mode changes.
 void ChangeVideoMode(Session& session, std::uint8_t biosMode, int rows);
 
