@@ -1,5 +1,6 @@
 #include "platform/pc/timer.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/pc/bios_data_area.h"
@@ -16,7 +17,10 @@ std::int64_t TickTime_ns(const Timer& timer, std::uint64_t tick) {
 void StartTimer(Memory& memory, Timer& timer, double secondsSinceMidnight) {
   timer.startSeconds = secondsSinceMidnight;
   const auto ticks = static_cast<std::uint64_t>(std::floor(secondsSinceMidnight * kTickHz));
-  bda::SetTimerTicks(memory, static_cast<std::uint32_t>(ticks % bda::kTicksPerDay));
+  // A day has a little more than 0x1800B0 ticks of the PIT; the BIOS wraps at that count,
+  // so the last moments of the day all read as its last tick.
+  bda::SetTimerTicks(
+      memory, static_cast<std::uint32_t>(std::min<std::uint64_t>(ticks, bda::kTicksPerDay - 1)));
   bda::SetByte(memory, bda::kTimerOverflow, 0);
   timer.nextTick = ticks + 1;
   timer.nextTick_ns = TickTime_ns(timer, timer.nextTick);
