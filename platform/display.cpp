@@ -80,7 +80,7 @@ void ClearScreen(const CallSite& site) {
   (void)site;
 }
 
-void PlotPixel(const float& x, const float& y, const std::int16_t& colour, const CallSite& site) {
+void platform::PlotPixelFullPath(float x, float y, std::int16_t colour, CallSite site) {
   Session& session = TheSession();
   host::Spend(session.host, session.machine);
   platform::DisplayOperation(session);
@@ -94,7 +94,7 @@ void PlotPixel(const float& x, const float& y, const std::int16_t& colour, const
   ++display.changes;
 }
 
-std::int16_t ReadPixel(const float& x, const float& y, const CallSite& site) {
+std::int16_t platform::ReadPixelFullPath(float x, float y, CallSite site) {
   Session& session = TheSession();
   host::Spend(session.host, session.machine);
   platform::DisplayOperation(session);

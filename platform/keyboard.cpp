@@ -14,10 +14,6 @@ std::uint32_t RandomState = kRandomStart;
 
 namespace {
 
-constexpr std::uint32_t kRandomMultiplier = 0xFD43FD;
-constexpr std::uint32_t kRandomIncrement = 0xC39EC3;
-constexpr std::uint32_t kRandomMask = 0xFFFFFF;
-
 // Extended keys the poll passes on as the two bytes 0, scan code; others are dropped.
 bool IsReportedScanCode(std::uint8_t scan) {
   return scan == 0x03 || (scan >= 0x0F && scan <= 0x19) || (scan >= 0x1E && scan <= 0x26) ||
@@ -43,7 +39,7 @@ std::string ReturnKey(Session& session, std::string key) {
 
 }  // namespace
 
-std::string PollKey(const CallSite& site) {
+std::string platform::PollKeyFullPath(CallSite site) {
   (void)site;
   Session& session = TheSession();
   host::Sync(session.host, session.machine);
@@ -89,14 +85,4 @@ void SeedRandom(const double& seed, const CallSite& site) {
   char fields[64];
   std::snprintf(fields, sizeof fields, ",\"seed\":%.17g", seed);
   platform::TraceEvent(session, "seed", fields);
-}
-
-float NextRandom(const CallSite& site) {
-  (void)site;
-  Session& session = TheSession();
-  host::Spend(session.host, session.machine);
-  // Modulo 2^24: the 32-bit product wraps modulo 2^32, a multiple of 2^24, so the low
-  // 24 bits are exact.
-  RandomState = (RandomState * kRandomMultiplier + kRandomIncrement) & kRandomMask;
-  return static_cast<float>(RandomState) / 16777216.0f;
 }

@@ -5,14 +5,53 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/pc/keyboard.h"
 #include "platform/runtime.h"
+#include "platform/session.h"
 
 // The generator's state, 24 bits.
 extern std::uint32_t RandomState;
 inline constexpr std::uint32_t kRandomStart = 0x050000;
+inline constexpr std::uint32_t kRandomMultiplier = 0xFD43FD;
+inline constexpr std::uint32_t kRandomIncrement = 0xC39EC3;
+inline constexpr std::uint32_t kRandomMask = 0xFFFFFF;
 
 // The translation of one waiting keystroke (one or two bytes), or the empty string.
-std::string PollKey(const CallSite& site = CallSite::current());
+inline std::string PollKey(const CallSite& site = CallSite::current());
 std::uint8_t ReadBiosByte(const std::uint16_t& offset, const CallSite& site = CallSite::current());
 void SeedRandom(const double& seed, const CallSite& site = CallSite::current());
-float NextRandom(const CallSite& site = CallSite::current());
+inline float NextRandom(const CallSite& site = CallSite::current());
+
+// The key poll and the generator run once a step of the walk, so they are inline. The poll
+// runs inline when there is nothing to read: standard input is the console, no frontend
+// keyboard to feed from, the BIOS buffer empty and Service not due; every other poll takes
+// the full path, which runs the whole service from its start.
+namespace platform {
+std::string PollKeyFullPath(CallSite site);
+}  // namespace platform
+
+inline std::string PollKey(const CallSite& site) {
+  platform::Session& session = platform::TheSession();
+  pc::Machine& machine = session.machine;
+  const std::int64_t after_ns = host::TimeAfterCall_ns(session.host, machine);
+  if (machine.dos.stdinIsConsole && host::NothingToFeed(session.host) &&
+      pc::KeyBufferEmpty(machine.memory) && !host::WallClockDueAtNextSync(session.host) &&
+      !host::ServiceDueAt(session.host, after_ns)) {
+    // What Sync, Spend and the poll of an empty buffer do when nothing else is due.
+    ++session.host.syncs;
+    machine.timer.now_ns = after_ns;
+    ++session.polls;
+    return {};
+  }
+  return platform::PollKeyFullPath(site);
+}
+
+inline float NextRandom(const CallSite& site) {
+  (void)site;
+  platform::Session& session = platform::TheSession();
+  host::Spend(session.host, session.machine);
+  // Modulo 2^24: the 32-bit product wraps modulo 2^32, a multiple of 2^24, so the low
+  // 24 bits are exact.
+  RandomState = (RandomState * kRandomMultiplier + kRandomIncrement) & kRandomMask;
+  return static_cast<float>(RandomState) / 16777216.0f;
+}

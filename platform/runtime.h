@@ -17,6 +17,10 @@ inline constexpr std::int16_t OutOfStringSpace = 14;
 
 // To the nearest integer, a tie going to the even one; outside -32768..32767 is Overflow.
 inline std::int16_t RoundToInt16(double value, const CallSite& site = CallSite::current()) {
+  // Inside +-32767.5 lrint rounds the same way (the processor's mode: to nearest, a half to
+  // even) in one instruction, where nearbyint may be a library call. Everything else, not a
+  // number included, takes the exact test.
+  if (std::fabs(value) < 32767.5) return static_cast<std::int16_t>(std::lrint(value));
   const double rounded = std::nearbyint(value);
   if (!(rounded >= -32768.0 && rounded <= 32767.0)) RaiseError(Overflow, site);
   return static_cast<std::int16_t>(rounded);

@@ -100,7 +100,7 @@ void Idle(Host& host, pc::Machine& machine, std::int64_t duration_ns) {
 }
 
 void FeedKeyboard(Host& host, pc::Machine& machine) {
-  if (host.frontend.kind == DisplayKind::None) return;
+  if (NothingToFeed(host)) return;
   if (pc::KeysWaiting(machine.memory) > 0) return;
   if (const auto key = ReadKeystroke(host.frontend)) pc::PushKey(machine.memory, *key);
 }

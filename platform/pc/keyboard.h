@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/pc/bios_data_area.h"
 #include "platform/pc/memory.h"
 
 namespace pc {
@@ -16,6 +17,10 @@ void ResetKeyboardBuffer(Memory& memory);
 // False when the buffer is full, where the BIOS would beep and drop the key.
 bool PushKey(Memory& memory, std::uint16_t keyWord);
 int KeysWaiting(const Memory& memory);
+// No key stored: the head has caught up with the tail.
+inline bool KeyBufferEmpty(const Memory& memory) {
+  return bda::Word(memory, bda::kKeyboardBufferHead) == bda::Word(memory, bda::kKeyboardBufferTail);
+}
 // Function 01h/11h: the next key word, left in the buffer; none when empty.
 std::optional<std::uint16_t> CheckKey(Memory& memory, KeyboardFunctions functions);
 // Function 00h/10h: the next key word, removed; none when empty (the BIOS would wait).

@@ -90,6 +90,32 @@ TEST_F(DisplayTest, PixelsNeedAGraphicsMode) {
   Start();
   EXPECT_EQ(ErrorCodeOf([] { PlotPixel(1, 1, 1); }), IllegalFunctionCall);
   EXPECT_EQ(ErrorCodeOf([] { ReadPixel(1, 1); }), IllegalFunctionCall);
+  // Back in text mode after the maze: no pixel is left to read or plot.
+  for (const std::int16_t graphics : {Graphics320x200, Graphics640x350}) {
+    SetDisplayMode(graphics);
+    PlotPixel(1, 1, 14);
+    SetDisplayMode(TextMode);
+    EXPECT_EQ(ErrorCodeOf([] { PlotPixel(1, 1, 1); }), IllegalFunctionCall) << graphics;
+    EXPECT_EQ(ErrorCodeOf([] { ReadPixel(1, 1); }), IllegalFunctionCall) << graphics;
+    EXPECT_EQ(ErrorCodeOf([] { ReadPixel(-1, 1); }), IllegalFunctionCall) << "off-screen too";
+  }
+}
+
+TEST_F(DisplayTest, FirstDisplayOperationMayBeAPixelService) {
+  // A graphics mode the services did not set (as a machine could start in): the first
+  // read or plot is still the first display operation, and hides the cursor.
+  for (const bool read : {true, false}) {
+    Start();
+    pc::SetVideoMode(machine().memory, machine().display, pc::kMode320x200x16);
+    ASSERT_FALSE(session.displayUsed);
+    if (read) {
+      EXPECT_EQ(ReadPixel(5, 5), 0);
+    } else {
+      PlotPixel(5, 5, 9);
+    }
+    EXPECT_TRUE(session.displayUsed) << (read ? "read" : "plot");
+    EXPECT_NE(pc::CursorShape(machine().memory) & pc::kHiddenCursorBit, 0) << read;
+  }
 }
 
 TEST_F(DisplayTest, ModeSwitchesFollowTheModeTable) {

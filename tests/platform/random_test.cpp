@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "platform/keyboard.h"
 #include "platform/runtime.h"
 #include "tests/support/session_fixture.h"
@@ -56,13 +58,17 @@ TEST(RoundToInt16, TiesGoToEvenAndOverflowIsError6) {
     double value;
     int expected;
   };
-  for (const Case c :
-       {Case{2.5, 2}, Case{3.5, 4}, Case{-2.5, -2}, Case{-3.5, -4}, Case{0.5, 0}, Case{1.5, 2},
-        Case{2.4999, 2}, Case{32767.4, 32767}, Case{-32768.5, -32768}, Case{-0.4, 0}}) {
+  for (const Case c : {Case{2.5, 2}, Case{3.5, 4}, Case{-2.5, -2}, Case{-3.5, -4}, Case{0.5, 0},
+                       Case{1.5, 2}, Case{2.4999, 2}, Case{32767.4, 32767}, Case{-32768.5, -32768},
+                       Case{-0.4, 0}, Case{32766.5, 32766}, Case{32767.49, 32767},
+                       Case{-32767.5, -32768}, Case{-32767.49, -32767}, Case{-32768.49, -32768}}) {
     EXPECT_EQ(RoundToInt16(c.value), c.expected) << c.value;
   }
-  EXPECT_EQ(ErrorCodeOf([] { RoundToInt16(32767.5); }), Overflow);
-  EXPECT_EQ(ErrorCodeOf([] { RoundToInt16(-32769.0); }), Overflow);
+  for (const double value :
+       {32767.5, 32768.0, -32769.0, -32768.51, 1e300, -1e300,
+        std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {
+    EXPECT_EQ(ErrorCodeOf([value] { RoundToInt16(value); }), Overflow) << value;
+  }
   EXPECT_EQ(FloorOf(-0.5), -1.0);
   EXPECT_EQ(FloorOf(3.999999), 3.0);
 }
