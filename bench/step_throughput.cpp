@@ -245,6 +245,8 @@ bool Compare(const char* clockName, host::ClockMode clock) {
   std::snprintf(target, sizeof target, ">= %.2f", kTargetRatio);
   Figure((prefix + ": ratio to the bare loop").c_str(), rate(platformBest) / rate(bareBest), "",
          target);
+  Figure((prefix + ": ratio to the program arithmetic").c_str(),
+         rate(platformBest) / rate(arithmeticBest), "", "-");
   return true;
 }
 

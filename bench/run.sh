@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Builds the Release configuration and runs every benchmark, then prints one Markdown table
+# of the figures with their targets, the machine they were measured on and this command.
+#
+#   bench/run.sh [BUILD_DIR]      (default: build-release at the top of the source tree)
+#
+# The benchmarks take about half a minute. Figures vary from machine to machine and, on a
+# shared machine, from run to run: each benchmark keeps the best of several rounds.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$root/build-release}
+
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMAZEWALK_TESTS=OFF >/dev/null
+cmake --build "$build" >/dev/null
+
+figures=$(mktemp)
+trap 'rm -f "$figures"' EXIT
+"$build/bench/mazewalk_bench_steps" >>"$figures"
+"$build/bench/mazewalk_bench_run" >>"$figures"
+if [ -x "$build/bench/mazewalk_bench_terminal" ]; then
+  "$build/bench/mazewalk_bench_terminal" >>"$figures"
+fi
+
+cores=$(nproc)
+model=$(lscpu 2>/dev/null | sed -n 's/^Model name:[[:space:]]*//p' | head -n 1)
+echo "Measured on ${model:-an unknown processor}, $cores cores ($(uname -m)), $(date +%Y-%m-%d);"
+echo "reproduce with \`bench/run.sh\` (Release build)."
+echo
+echo "| figure | value | target |"
+echo "|---|---|---|"
+awk -F'\t' '{
+  value = $3 == "" ? $2 : $2 " " $3
+  printf "| %s | %s | %s |\n", $1, value, $4 == "-" ? "" : $4
+}' "$figures"
