@@ -39,9 +39,10 @@ std::uint16_t CellOffset(const float& row, const float& col) {
   return static_cast<std::uint16_t>(RoundToInt16(offset));
 }
 
-// first..last within 1..size, or the empty span last = first - 1 with first within it.
+// A span first..last of rows or columns, last >= first - 1 (checked by the caller), lies
+// on the page: first within 1..size, last at most size. last = first - 1 is an empty span.
 bool SpanFitsPage(const float& first, const float& last, const float& size) {
-  return first >= 1 && first <= size && last >= first - 1 && last <= size;
+  return first >= 1 && first <= size && last <= size;
 }
 
 }  // namespace

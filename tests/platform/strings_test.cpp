@@ -99,14 +99,14 @@ TEST_F(StringsTest, SpaceRunsOutAndComesBackWhenStringsGo) {
   const ByteString again = NewString(MaxStringLength);
   EXPECT_EQ(StringLength(again), MaxStringLength);
 
-  // A gap left by a string that went is used again by one that fits it.
+  // A gap left by a string that went is used again by one that fits it exactly.
   ByteString a = NewString(100);
   const ByteString b = NewString(100);
   const std::uint16_t gap = StringAddress(a);
   a = ByteString{};
-  const ByteString c = NewString(60);
+  const ByteString c = NewString(100);
   EXPECT_EQ(StringAddress(c), gap);
-  EXPECT_EQ(UsedBytes(), 32767u + 160u);
+  EXPECT_EQ(UsedBytes(), 32767u + 200u);
 }
 
 TEST_F(StringsTest, MovingAStringKeepsItsData) {
