@@ -63,17 +63,22 @@ const struct {
     {{25, 7}, {24, 7}},
 };
 
+// Colour text at B800h, and monochrome text at B000h (equipment bits 4-5 both set).
+const char* const kStartModes[] = {"03h", "07h"};
+
 TEST(ScreenRestore, BlankStartScreenComesBackBlank) {
-  for (const auto& c : kCursorCases) {
-    SCOPED_TRACE(testing::Message() << "start cursor " << c.start.row << "," << c.start.column);
-    const Outcome outcome = RunFrom("blank", c.start, {});
-    ASSERT_EQ(outcome.endCells.size(), kPageBytes);
-    std::string expected;
-    for (int row = 0; row < 25; ++row)
-      expected += BlankRow();
-    EXPECT_EQ(outcome.endCells, expected) << "no header byte or stray cell written back";
-    EXPECT_EQ(outcome.lineEnd.row, c.lineEnd.row);
-    EXPECT_EQ(outcome.lineEnd.column, c.lineEnd.column);
+  std::string expected;
+  for (int row = 0; row < 25; ++row)
+    expected += BlankRow();
+  for (const char* mode : kStartModes) {
+    for (const auto& c : kCursorCases) {
+      SCOPED_TRACE(testing::Message()
+                   << "mode " << mode << ", start cursor " << c.start.row << "," << c.start.column);
+      const Outcome outcome = RunFrom("blank", c.start, {"--start-mode", mode});
+      EXPECT_EQ(outcome.endCells, expected) << "no header byte or stray cell written back";
+      EXPECT_EQ(outcome.lineEnd.row, c.lineEnd.row);
+      EXPECT_EQ(outcome.lineEnd.column, c.lineEnd.column);
+    }
   }
 }
 
@@ -87,14 +92,18 @@ TEST(ScreenRestore, StartScreenComesBackButTheLastRow) {
   const auto dir = TempDir("start-screen");
   const auto path = dir / "start.cells";
   std::ofstream(path, std::ios::binary) << start;
-  for (const auto& c : kCursorCases) {
-    SCOPED_TRACE(testing::Message() << "start cursor " << c.start.row << "," << c.start.column);
-    const Outcome outcome = RunFrom("with-screen", c.start, {"--start-screen", path.string()});
-    ASSERT_EQ(outcome.endCells.size(), kPageBytes);
-    EXPECT_EQ(outcome.endCells.substr(0, 24 * 160), start.substr(0, 24 * 160));
-    EXPECT_EQ(outcome.endCells.substr(24 * 160), BlankRow());
-    EXPECT_EQ(outcome.lineEnd.row, c.lineEnd.row);
-    EXPECT_EQ(outcome.lineEnd.column, c.lineEnd.column);
+  for (const char* mode : kStartModes) {
+    for (const auto& c : kCursorCases) {
+      SCOPED_TRACE(testing::Message()
+                   << "mode " << mode << ", start cursor " << c.start.row << "," << c.start.column);
+      const Outcome outcome =
+          RunFrom("with-screen", c.start, {"--start-mode", mode, "--start-screen", path.string()});
+      ASSERT_EQ(outcome.endCells.size(), kPageBytes);
+      EXPECT_EQ(outcome.endCells.substr(0, 24 * 160), start.substr(0, 24 * 160));
+      EXPECT_EQ(outcome.endCells.substr(24 * 160), BlankRow());
+      EXPECT_EQ(outcome.lineEnd.row, c.lineEnd.row);
+      EXPECT_EQ(outcome.lineEnd.column, c.lineEnd.column);
+    }
   }
 }
 
