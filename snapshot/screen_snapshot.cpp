@@ -52,8 +52,9 @@ ScreenSnapshot SaveRegion(const float& top, const float& left, const float& bott
   PrepareScreenAccess();
   const std::int16_t rows = RoundToInt16(bottom - top + 1);
   const std::int16_t cols = RoundToInt16(right - left + 1);
-  if (rows < 0 || rows > 255 || cols < 0 || cols > 255)
+  if (rows < 0 || rows > 255 || cols < 0 || cols > 255) {
     RaiseError(IllegalFunctionCall, CallSite::current());
+  }
   const auto length = static_cast<std::int16_t>(rows * cols * 2 + 2);
   if (length < 0) RaiseError(IllegalFunctionCall, CallSite::current());
   if (!SpanFitsPage(top, bottom, PageRows) || !SpanFitsPage(left, right, PageColumns)) {
