@@ -410,23 +410,40 @@ Keyboard:
   --press SECONDS[:KEY]     the key enters the keyboard buffer at that emulated
                             time (repeatable; KEY: a character, space (default),
                             enter, esc, tab, backspace, f1-f12, up, down, left,
-                            right, home, end, pgup, pgdn, ins, del, ctrl-X, alt-X)
+                            right, home, end, pgup, pgdn, ins, del, ctrl-X,
+                            alt-X, ctrl-break). With no --press a redirected
+                            standard input gives one byte a key poll, and its
+                            end ends the run
 Watching a run:
   --capture DIR             the screen before each mode change and at the end:
                             NNN-MMh.png (graphics), NNN-MMh.cells and .txt (text)
   --trace FILE              one JSON object a line for each platform event
 The machine:
-  --adapter vga|ega|ega200|mcga|cga|hercules|mda   (default vga)
-  --start-mode 01h|03h|07h|03h-43|03h-50           text mode at start (default 03h)
+  --adapter NAME            the display adapter (default vga); of the 16-colour
+                            modes 0Dh (320x200) and 10h (640x350) it has:
+                              vga, ega       both
+                              ega200         0Dh only (EGA, 200-line display)
+                              mcga, cga      neither
+                              hercules, mda  neither; text mode 07h at B000h
+  --start-mode MODE         text mode at start: 01h (40x25), 03h (80x25), 07h
+                            (monochrome), 03h-43 (EGA, VGA), 03h-50 (VGA only)
+                            (default 07h on hercules and mda, else 03h)
   --start-cursor ROW,COL    cursor at start, from 1,1 (default 1,1)
-  --start-page N            active text page at start (default 0)
+  --start-page N            active text page at start (default 0); as many as
+                            the adapter's memory holds for the mode, at most 8
+  --start-screen FILE       the start page's contents: either exactly its raw
+                            cells (rows x columns x 2 bytes of character and
+                            attribute) or UTF-8 text of up to 25 lines, each of
+                            at most the mode's columns, shown with attribute 07h
   --start-time HH:MM:SS[.FFF]  BIOS time of day at start (default: the host's
                             local time, or midnight under --clock virtual)
-  --dos-version X.Y         the DOS version reported (default 6.22)
+  --dos-version X.Y         the DOS version reported (default 6.22); before 2.10
+                            the program does not run
   --help                    this text
 
-Exit status: 0 after a normal end, 1 after the program's error report or when
-the DOS is too old, 2 for a bad command line.
+Exit status: 0 after a normal end or the end of redirected input, 1 after the
+program's error report or when the DOS is too old, 2 for a bad command line
+(reported in one line before the run starts).
 )";
 }
 
