@@ -237,10 +237,13 @@ std::vector<std::uint8_t> CellsOfText(std::string_view text, const pc::VideoMode
         "line " + std::to_string(line + 1) + ", column " + std::to_string(column + 1);
     const auto c = NextCodePoint(text);
     if (!c) throw problem("not UTF-8 at " + where);
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(*c));
+    // Control characters other than the line ends have no place on a screen of text.
+    if (*c < 0x20 || *c == 0x7F)
+      throw problem("control character " + std::string(code) + " at " + where);
     const auto character = ScreenCharacter(*c);
     if (!character) {
-      char code[16];
-      std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(*c));
       throw problem(std::string(code) + " at " + where + " has no code page 437 character");
     }
     if (column >= mode.columns) {
@@ -267,9 +270,9 @@ std::vector<std::uint8_t> StartScreenCells(const std::string& path, const pc::Vi
   const auto rawBytes = static_cast<std::size_t>(mode.rows * mode.columns * 2);
   if (bytes.size() == rawBytes) return {bytes.begin(), bytes.end()};
   return CellsOfText(bytes, mode,
-                     "--start-screen: '" + path + "' is not the " + std::to_string(rawBytes) +
-                         " bytes of a " + std::to_string(mode.columns) + "x" +
-                         std::to_string(mode.rows) + " page's cells, nor text for one: ");
+                     "--start-screen: '" + path + "' is neither raw cells (" +
+                         std::to_string(rawBytes) + " bytes for " + std::to_string(mode.columns) +
+                         "x" + std::to_string(mode.rows) + ") nor text for the screen: ");
 }
 
 // Checks what can only be judged once every option is known, and reads the start screen.

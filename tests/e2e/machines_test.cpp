@@ -39,6 +39,8 @@ TEST(CommandLine, OutOfRangeValuesAreRefusedBeforeTheRun) {
   const auto blankTooMany = WriteFile("blank26.txt", Repeat("\n", 26));
   const auto notUtf8 = WriteFile("latin1.txt", "caf\xE9\n");
   const auto overlong = WriteFile("overlong.txt", "\xC0\xAF");
+  const auto tab = WriteFile("tab.txt", "a\tb\n");
+  const auto loneCr = WriteFile("cr.txt", "a\rb\n");
   const auto noCp437 = WriteFile("euro.txt",
                                  "price: \xE2\x82\xAC"
                                  "5\n");
@@ -82,6 +84,8 @@ TEST(CommandLine, OutOfRangeValuesAreRefusedBeforeTheRun) {
            Case{{"--start-screen", notUtf8.string()}, "--start-screen"},
            Case{{"--start-screen", overlong.string()}, "--start-screen"},
            Case{{"--start-screen", noCp437.string()}, "--start-screen"},
+           Case{{"--start-screen", tab.string()}, "--start-screen"},
+           Case{{"--start-screen", loneCr.string()}, "--start-screen"},
            Case{{"--start-screen", shortCells.string()}, "--start-screen"},
            // 4000 bytes are an 80x25 page, not a 40x25 one.
            Case{{"--start-mode", "01h", "--start-screen",
