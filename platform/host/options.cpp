@@ -9,6 +9,7 @@
 #include <iterator>
 #include <string_view>
 
+#include "platform/host/cp437.h"
 #include "platform/host/key_names.h"
 
 namespace host {
@@ -169,46 +170,6 @@ pc::DosVersion DosVersionOf(std::string_view value) {
   return {*major, hundredths};
 }
 
-// One code point of UTF-8 from the front of text, which it consumes; none when the bytes
-// there are not well-formed UTF-8 (overlong forms, surrogates and values past U+10FFFF
-// included).
-std::optional<char32_t> NextCodePoint(std::string_view& text) {
-  const auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(0);
-  std::size_t length = 0;
-  char32_t c = 0;
-  if (lead < 0x80) {
-    length = 1;
-    c = lead;
-  } else if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    c = lead & 0x1Fu;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    c = lead & 0x0Fu;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    c = lead & 0x07u;
-  } else {
-    return std::nullopt;
-  }
-  if (text.size() < length) return std::nullopt;
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((byte(i) & 0xC0) != 0x80) return std::nullopt;
-    c = (c << 6) | (byte(i) & 0x3Fu);
-  }
-  static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (c < kSmallest[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
-  text.remove_prefix(length);
-  return c;
-}
-
-// The code page 437 character for a code point of a start screen's text.
-std::optional<std::uint8_t> ScreenCharacter(char32_t c) {
-  if (c >= 0x20 && c <= 0x7E) return static_cast<std::uint8_t>(c);
-  return std::nullopt;
-}
-
 // UTF-8 text as a page of cells: at most 25 lines of at most mode.columns characters,
 // each line ended by LF or CR LF (the last may lack it), attribute 07h throughout.
 std::vector<std::uint8_t> CellsOfText(std::string_view text, const pc::VideoMode& mode,
@@ -235,14 +196,17 @@ std::vector<std::uint8_t> CellsOfText(std::string_view text, const pc::VideoMode
     }
     const std::string where =
         "line " + std::to_string(line + 1) + ", column " + std::to_string(column + 1);
-    const auto c = NextCodePoint(text);
-    if (!c) throw problem("not UTF-8 at " + where);
+    const auto step = DecodeUtf8({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+    if (step.status != Utf8Status::kComplete) throw problem("not UTF-8 at " + where);
+    text.remove_prefix(step.length);
+    const char32_t c = step.code_point;
     char code[16];
-    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(*c));
+    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
     // Control characters other than the line ends have no place on a screen of text.
-    if (*c < 0x20 || *c == 0x7F)
+    if (c < 0x20 || c == 0x7F) {
       throw problem("control character " + std::string(code) + " at " + where);
-    const auto character = ScreenCharacter(*c);
+    }
+    const auto character = UnicodeToCp437(c);
     if (!character) {
       throw problem(std::string(code) + " at " + where + " has no code page 437 character");
     }

@@ -132,8 +132,11 @@ TEST(CommandLine, CombinationsTheMachineHasAreAccepted) {
 TEST(StartScreen, TextAndRawCellsBecomeTheStartPage) {
   // Text: CR LF or LF line ends, the last one optional, a byte order mark skipped; the
   // rest of the page blank.
-  const auto text = WriteFile("screen.txt", "\xEF\xBB\xBFtop line\r\n\n  third, indented\n" +
-                                                std::string(80, '#') + "\nlast line, no line end");
+  const std::string boxes = "\u250C\u2500\u2510 caf\u00E9 \u263A \u2591\u2592\u2593 \u2502";
+  const std::string boxesCp437 = "\xDA\xC4\xBF caf\x82 \x01 \xB0\xB1\xB2 \xB3";
+  const auto text =
+      WriteFile("screen.txt", "\xEF\xBB\xBFtop line\r\n\n  third, indented\n" +
+                                  std::string(80, '#') + "\n" + boxes + "\nlast line, no line end");
   // Raw cells: every attribute kept.
   std::string raw;
   for (int i = 0; i < 80 * 25; ++i) {
@@ -163,7 +166,8 @@ TEST(StartScreen, TextAndRawCellsBecomeTheStartPage) {
   put(0, "top line");
   put(2, "  third, indented");
   put(3, std::string(80, '#'));
-  put(4, "last line, no line end");
+  put(4, boxesCp437);
+  put(5, "last line, no line end");
 
   struct Case {
     Strings args;
@@ -181,17 +185,22 @@ TEST(StartScreen, TextAndRawCellsBecomeTheStartPage) {
     Strings args = c.args;
     args.insert(args.end(), {"--press", "1"});
     // With no graphics the screen stays; with them it is captured before the first switch.
-    const bool mono = c.args[0] == "--adapter";
+    const bool noGraphics = c.args[0] == "--adapter";
     const auto run = Observe("screen", args);
-    const auto captured = ReadFile(run.dir / (mono                 ? "001-end.cells"
+    const auto captured = ReadFile(run.dir / (noGraphics           ? "001-end.cells"
                                               : c.args[1] == "01h" ? "001-01h.cells"
                                                                    : "001-03h.cells"));
-    if (mono) {
+    if (noGraphics) {
       // Everything but row 25, which the end of run blanks.
       ASSERT_EQ(captured.size(), c.expected.size());
       EXPECT_EQ(captured.substr(0, 24 * 160), c.expected.substr(0, 24 * 160));
     } else {
       EXPECT_EQ(captured, c.expected);
+    }
+    if (c.expected == expectedText) {
+      const auto lines = ReadLines(run.dir / "001-03h.txt");
+      ASSERT_EQ(lines.size(), 25u);
+      EXPECT_EQ(lines[4], boxes + std::string(80 - 16, ' ')) << "and back to the same text";
     }
   }
 }
