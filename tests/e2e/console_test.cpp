@@ -22,9 +22,9 @@ std::string StartScreen() {
 TEST(ConsoleErrorReport, OnTheConsoleItWaitsForAFreshKey) {
   struct Case {
     std::string cursor;
-    TerminalInput input;
-    int reportRow;  // where the report starts: on a new line
-    bool waits;     // both standard streams are the console
+    TerminalInput input = TerminalInput::Terminal;
+    int reportRow = 0;   // where the report starts: on a new line
+    bool waits = false;  // both standard streams are the console
   };
   for (const Case& c : {
            Case{"5,7", TerminalInput::Terminal, 6, true},

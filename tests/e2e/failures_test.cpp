@@ -44,7 +44,7 @@ std::size_t LitPixels(const Image& image) {
 TEST(Adapters, EachShowsOnlyItsModes) {
   struct Case {
     std::string adapter;
-    int exitCode;
+    int exitCode = 0;
     std::vector<int> modes;  // set before the run ended
     Strings captures;
   };
@@ -82,7 +82,7 @@ TEST(Adapters, EachShowsOnlyItsModes) {
 TEST(Adapters, WithoutGraphicsTheTextScreenStaysAndLosesItsLastRow) {
   struct Case {
     Strings args;
-    int columns;
+    int columns = 0;
   };
   for (const Case& c : {
            Case{{"--adapter", "cga"}, 80},
@@ -143,10 +143,10 @@ TEST(ErrorReport, TheAddressIsStableAndNamesTheCallSite) {
 TEST(StartModes, OtherThan80x25TheEndOfRunSetsTheStartModeAgain) {
   struct Case {
     Strings args;
-    int exitCode;
+    int exitCode = 0;
     Strings cursorEvent;  // row, column of the driver's cursor restore; empty when it fails
-    int columns;
-    int rows;
+    int columns = 0;
+    int rows = 0;
   };
   for (const Case& c : {
            // Below row 25 the restore fails: the mode is 80x25 by then.
@@ -164,7 +164,8 @@ TEST(StartModes, OtherThan80x25TheEndOfRunSetsTheStartModeAgain) {
            Case{{"--start-mode", "01h", "--start-cursor", "5,7"}, 0, {"5", "7"}, 40, 25},
        }) {
     SCOPED_TRACE(c.args[1] + " " + c.args.back());
-    const auto run = Observe("tall", With(c.args, {"--press", "1"}));
+    const auto run =
+        Observe("tall", With(c.args, {"--start-screen", StartScreen(), "--press", "1"}));
     EXPECT_EQ(run.result.exitCode, c.exitCode) << run.result.err;
     EXPECT_EQ(ModesSet(run), (std::vector<int>{0x0D, 0x10, 0x03}));
     if (c.cursorEvent.empty()) {
@@ -181,7 +182,9 @@ TEST(StartModes, OtherThan80x25TheEndOfRunSetsTheStartModeAgain) {
     const Strings captures{start + ".cells", start + ".txt", "002-0Dh.png",   "003-10h.png",
                            "004-03h.cells",  "004-03h.txt",  "005-end.cells", "005-end.txt"};
     ASSERT_EQ(run.captures, captures);
-    EXPECT_EQ(ReadScreen(run.dir / (start + ".cells"), c.columns).rows(), c.rows);
+    const Screen atStart = ReadScreen(run.dir / (start + ".cells"), c.columns);
+    EXPECT_EQ(atStart.rows(), c.rows);
+    EXPECT_FALSE(atStart.AllBlank()) << "the start screen, so the blank end shows a clearing";
     EXPECT_EQ(ReadScreen(run.dir / "004-03h.cells", 80).rows(), 25);
     const Screen end = run.End(c.columns);
     EXPECT_EQ(end.rows(), c.rows);
@@ -276,7 +279,7 @@ TEST(RedirectedOutput, TheFinalLineEndIsCrLfAndLeavesTheCursor) {
 TEST(Keys, CtrlBreakIsDiscardedAndCtrlCEndsTheLoop) {
   struct Case {
     Strings presses;
-    double at_s;
+    double at_s = 0;
     std::string bytes;
   };
   for (const Case& c : {
@@ -305,7 +308,7 @@ TEST(Keys, CtrlBreakIsDiscardedAndCtrlCEndsTheLoop) {
 TEST(DosVersion, TooOldRefusesBeforeTheProgram) {
   struct Case {
     std::string version;
-    int exitCode;
+    int exitCode = 0;
     std::string out;
   };
   for (const Case& c : {

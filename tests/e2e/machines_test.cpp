@@ -210,12 +210,12 @@ TEST(StartScreen, TextAndRawCellsBecomeTheStartPage) {
 TEST(StartUp, TheDataAreaFollowsTheAdapterAndTheStartOptions) {
   struct Case {
     Strings args;
-    int videoBits;  // equipment word bits 4-5
-    int mode;
-    std::uint16_t segment;
-    int columns;
-    int rowsMinusOne;
-    int page;
+    int videoBits = 0;  // equipment word bits 4-5
+    int mode = 0;
+    std::uint16_t segment = 0;
+    int columns = 0;
+    int rowsMinusOne = 0;
+    int page = 0;
   };
   for (const Case& c : {
            Case{{}, 0x20, 0x03, 0xB800, 80, 24, 0},
