@@ -48,6 +48,21 @@ bool CanShow(Adapter adapter, std::uint8_t biosMode, int rows) {
   }
 }
 
+bool IsMonochrome(Adapter adapter) {
+  return adapter == Adapter::Mda || adapter == Adapter::Hercules;
+}
+
+std::uint8_t PowerOnMode(Adapter adapter) {
+  return IsMonochrome(adapter) ? kModeMono80x25 : kMode80x25;
+}
+
+int TextPages(Adapter adapter, const VideoMode& mode) {
+  std::uint32_t memoryBytes = kTextBufferBytes;
+  if (IsMonochrome(adapter)) memoryBytes = 0x1000;
+  if (adapter == Adapter::Cga) memoryBytes = 0x4000;
+  return static_cast<int>(std::min<std::uint32_t>(8, memoryBytes / mode.pageBytes));
+}
+
 VideoMode DescribeMode(std::uint8_t biosMode, int rows) {
   VideoMode mode;
   mode.bios = biosMode;
