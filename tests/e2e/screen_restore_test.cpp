@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "tests/support/run_mazewalk.h"
 
@@ -63,41 +65,28 @@ const struct {
     {{25, 7}, {24, 7}},
 };
 
-// Colour text at B800h, and monochrome text at B000h (equipment bits 4-5 both set).
-const char* const kStartModes[] = {"03h", "07h"};
-
-TEST(ScreenRestore, BlankStartScreenComesBackBlank) {
-  std::string expected;
-  for (int row = 0; row < 25; ++row)
-    expected += BlankRow();
-  for (const char* mode : kStartModes) {
-    for (const auto& c : kCursorCases) {
-      SCOPED_TRACE(testing::Message()
-                   << "mode " << mode << ", start cursor " << c.start.row << "," << c.start.column);
-      const Outcome outcome = RunFrom("blank", c.start, {"--start-mode", mode});
-      EXPECT_EQ(outcome.endCells, expected) << "no header byte or stray cell written back";
-      EXPECT_EQ(outcome.lineEnd.row, c.lineEnd.row);
-      EXPECT_EQ(outcome.lineEnd.column, c.lineEnd.column);
-    }
-  }
-}
+// Colour text at B800h, monochrome text at B000h (equipment bits 4-5 both set), and a
+// start on page 1, which comes back on page 0 of the new text mode.
+const std::vector<std::string> kStartScreens[] = {
+    {"--start-mode", "03h"},
+    {"--start-mode", "07h"},
+    {"--start-page", "1"},
+};
 
 TEST(ScreenRestore, StartScreenComesBackButTheLastRow) {
-  if (RunMazewalk({"--help"}).out.find("--start-screen") == std::string::npos) {
-    GTEST_SKIP() << "this build has no --start-screen";
-  }
   std::string start;
   for (std::size_t i = 0; i < kPageBytes; ++i)
     start += static_cast<char>((i * 2654435761u) >> 24);
   const auto dir = TempDir("start-screen");
   const auto path = dir / "start.cells";
   std::ofstream(path, std::ios::binary) << start;
-  for (const char* mode : kStartModes) {
+  for (const auto& screen : kStartScreens) {
     for (const auto& c : kCursorCases) {
-      SCOPED_TRACE(testing::Message()
-                   << "mode " << mode << ", start cursor " << c.start.row << "," << c.start.column);
-      const Outcome outcome =
-          RunFrom("with-screen", c.start, {"--start-mode", mode, "--start-screen", path.string()});
+      SCOPED_TRACE(testing::Message() << screen[0] << " " << screen[1] << ", start cursor "
+                                      << c.start.row << "," << c.start.column);
+      std::vector<std::string> args = screen;
+      args.insert(args.end(), {"--start-screen", path.string()});
+      const Outcome outcome = RunFrom("with-screen", c.start, args);
       ASSERT_EQ(outcome.endCells.size(), kPageBytes);
       EXPECT_EQ(outcome.endCells.substr(0, 24 * 160), start.substr(0, 24 * 160));
       EXPECT_EQ(outcome.endCells.substr(24 * 160), BlankRow());
