@@ -4,6 +4,7 @@
 #include "platform/display.h"
 #include "platform/keyboard.h"
 #include "platform/runtime.h"
+#include "platform/strings.h"
 
 DriverState driver;
 
@@ -26,6 +27,9 @@ void RunDriver() {
   driver.left = 1;
   driver.bottom = 25;
   driver.right = 80;
+  // The whole text screen, kept for when text mode is back.
+  driver.snapshot = SaveRegion(driver.top, driver.left, driver.bottom, driver.right);
+  driver.restoreCopy = CopyString(driver.snapshot);
 
   SetDisplayMode(Graphics320x200);
 
@@ -54,6 +58,7 @@ void RunDriver() {
   SetDisplayMode(TextMode);
   driver.restoreRow = 1;
   driver.restoreCol = 1;
+  RestoreRegion(driver.restoreCopy, driver.restoreRow, driver.restoreCol);
 
   SetCursorPosition(RoundToInt16(driver.savedRow), RoundToInt16(driver.savedCol));
   PrintLine("");

@@ -72,7 +72,8 @@ std::uint8_t ReadBiosByte(const std::uint16_t& offset, const CallSite& site) {
   (void)site;
   Session& session = TheSession();
   host::Sync(session.host, session.machine);
-  return pc::ReadByte(session.machine.memory, 0x0000, offset);
+  platform::SelectSegment(session, 0x0000);
+  return platform::ReadThroughSegment(session, offset);
 }
 
 void SeedRandom(const double& seed, const CallSite& site) {

@@ -3,10 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/host/host.h"
 #include "platform/pc/machine.h"
+#include "platform/pc/program_memory.h"
+#include "platform/string_space.h"
 
 namespace platform {
 
@@ -28,6 +31,10 @@ struct Session {
   bool displayUsed = false;  // a display operation has run
   std::uint64_t polls = 0;
   std::string consoleEcho;  // what the error report showed on the virtual console
+  // The string space of the data segment. Strings hold it weakly, so the strings of an
+  // earlier session read as empty and give nothing back to a later one.
+  std::shared_ptr<StringSpace> strings = std::make_shared<StringSpace>();
+  std::uint16_t segment = pc::kProgramDataSegment;  // the current segment of byte reads
 };
 
 // Thrown when redirected standard input ends: the run ends at once, as a normal end.
@@ -45,6 +52,15 @@ extern Session* gSession;
 bool StartSession(Session& session, const host::Options& options, std::string& error);
 inline Session& TheSession() {
   return *gSession;
+}
+
+// The current segment of byte reads, and a byte through it. Cheap: ReadBiosByte uses them
+// on every call.
+inline void SelectSegment(Session& session, std::uint16_t segment) {
+  session.segment = segment;
+}
+inline std::uint8_t ReadThroughSegment(const Session& session, std::uint16_t offset) {
+  return pc::ReadByte(session.machine.memory, session.segment, offset);
 }
 
 // Before every display operation: the first one hides the cursor and, with the cursor on

@@ -43,12 +43,14 @@ struct Named {
   std::uint16_t word;
 };
 
+// Ctrl-Break is the all-zero word the keyboard interrupt leaves in the buffer.
 constexpr std::array kNamed = {
-    Named{"space", 0x3920}, Named{"enter", 0x1C0D},     Named{"esc", 0x011B},
-    Named{"tab", 0x0F09},   Named{"backspace", 0x0E08}, Named{"up", 0x48E0},
-    Named{"down", 0x50E0},  Named{"left", 0x4BE0},      Named{"right", 0x4DE0},
-    Named{"home", 0x47E0},  Named{"end", 0x4FE0},       Named{"pgup", 0x49E0},
-    Named{"pgdn", 0x51E0},  Named{"ins", 0x52E0},       Named{"del", 0x53E0},
+    Named{"space", 0x3920},      Named{"enter", 0x1C0D},     Named{"esc", 0x011B},
+    Named{"tab", 0x0F09},        Named{"backspace", 0x0E08}, Named{"up", 0x48E0},
+    Named{"down", 0x50E0},       Named{"left", 0x4BE0},      Named{"right", 0x4DE0},
+    Named{"home", 0x47E0},       Named{"end", 0x4FE0},       Named{"pgup", 0x49E0},
+    Named{"pgdn", 0x51E0},       Named{"ins", 0x52E0},       Named{"del", 0x53E0},
+    Named{"ctrl-break", 0x0000},
 };
 
 std::optional<std::uint16_t> FunctionKey(std::string_view name) {

@@ -8,7 +8,8 @@
 
 namespace host {
 
-// "a", "A", "space", "enter", "esc", "f1".."f12", "up", "ctrl-c", "alt-x", ...
+// "a", "A", "space", "enter", "esc", "f1".."f12", "up", "ctrl-c", "alt-x", "ctrl-break"
+// (the word 0000h), ...
 std::optional<std::uint16_t> KeyWordForName(std::string_view name);
 
 }  // namespace host

@@ -3,8 +3,13 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string_view>
 
+#include "platform/host/cp437.h"
 #include "platform/host/key_names.h"
 
 namespace host {
@@ -60,13 +65,27 @@ ScheduledKey Press(std::string_view value) {
   return {std::llround(*seconds * 1e9), word};
 }
 
+struct AdapterName {
+  std::string_view name;
+  pc::Adapter adapter;
+};
+constexpr AdapterName kAdapters[] = {
+    {"vga", pc::Adapter::Vga},   {"ega", pc::Adapter::Ega}, {"ega200", pc::Adapter::Ega200},
+    {"mcga", pc::Adapter::Mcga}, {"cga", pc::Adapter::Cga}, {"hercules", pc::Adapter::Hercules},
+    {"mda", pc::Adapter::Mda},
+};
+
+struct StartModeName {
+  std::string_view name;
+  std::uint8_t bios;
+  int rows;
+};
+constexpr StartModeName kStartModes[] = {
+    {"01h", pc::kMode40x25, 25},    {"03h", pc::kMode80x25, 25},    {"07h", pc::kModeMono80x25, 25},
+    {"03h-43", pc::kMode80x25, 43}, {"03h-50", pc::kMode80x25, 50},
+};
+
 pc::Adapter AdapterNamed(std::string_view value) {
-  using pc::Adapter;
-  static constexpr std::pair<std::string_view, Adapter> kAdapters[] = {
-      {"vga", Adapter::Vga},   {"ega", Adapter::Ega}, {"ega200", Adapter::Ega200},
-      {"mcga", Adapter::Mcga}, {"cga", Adapter::Cga}, {"hercules", Adapter::Hercules},
-      {"mda", Adapter::Mda},
-  };
   for (const auto& [name, adapter] : kAdapters) {
     if (value == name) return adapter;
   }
@@ -74,13 +93,22 @@ pc::Adapter AdapterNamed(std::string_view value) {
                 std::string(value) + "'"};
 }
 
+std::string NameOf(pc::Adapter adapter) {
+  for (const auto& [name, each] : kAdapters) {
+    if (each == adapter) return std::string(name);
+  }
+  return "?";
+}
+
+std::string StartModeNameOf(std::uint8_t bios, int rows) {
+  for (const auto& [name, mode, modeRows] : kStartModes) {
+    if (mode == bios && modeRows == rows) return std::string(name);
+  }
+  return "?";
+}
+
 void StartMode(std::string_view value, pc::MachineConfig& machine) {
-  static constexpr std::tuple<std::string_view, std::uint8_t, int> kModes[] = {
-      {"01h", pc::kMode40x25, 25},     {"03h", pc::kMode80x25, 25},
-      {"07h", pc::kModeMono80x25, 25}, {"03h-43", pc::kMode80x25, 43},
-      {"03h-50", pc::kMode80x25, 50},
-  };
-  for (const auto& [name, mode, rows] : kModes) {
+  for (const auto& [name, mode, rows] : kStartModes) {
     if (value == name) {
       machine.startMode = mode;
       machine.startRows = rows;
@@ -89,6 +117,17 @@ void StartMode(std::string_view value, pc::MachineConfig& machine) {
   }
   throw Failure{"--start-mode: expected 01h, 03h, 07h, 03h-43 or 03h-50, got '" +
                 std::string(value) + "'"};
+}
+
+// The start modes the adapter has, for a message: "01h, 03h".
+std::string StartModesOf(pc::Adapter adapter) {
+  std::string names;
+  for (const auto& [name, mode, rows] : kStartModes) {
+    if (!pc::CanShow(adapter, mode, rows)) continue;
+    if (!names.empty()) names += ", ";
+    names += name;
+  }
+  return names;
 }
 
 pc::CursorPosition StartCursor(std::string_view value) {
@@ -131,25 +170,105 @@ pc::DosVersion DosVersionOf(std::string_view value) {
   return {*major, hundredths};
 }
 
-// Checks what can only be judged once every option is known.
-void CheckTogether(Options& options) {
+// UTF-8 text as a page of cells: at most 25 lines of at most mode.columns characters,
+// each line ended by LF or CR LF (the last may lack it), attribute 07h throughout.
+std::vector<std::uint8_t> CellsOfText(std::string_view text, const pc::VideoMode& mode,
+                                      const std::string& problemPrefix) {
+  const auto problem = [&problemPrefix](const std::string& what) {
+    return Failure{problemPrefix + what};
+  };
+  std::vector<std::uint8_t> cells;
+  for (int i = 0; i < mode.rows * mode.columns; ++i) {
+    cells.push_back(' ');
+    cells.push_back(pc::kTextFillAttribute);
+  }
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);  // a byte order mark
+  constexpr int kMostLines = 25;
+  int line = 0;
+  int column = 0;
+  while (!text.empty()) {
+    if (line >= kMostLines) throw problem("more than " + std::to_string(kMostLines) + " lines");
+    if (text.starts_with("\r\n") || text.front() == '\n') {
+      text.remove_prefix(text.front() == '\r' ? 2 : 1);
+      ++line;
+      column = 0;
+      continue;
+    }
+    const std::string where =
+        "line " + std::to_string(line + 1) + ", column " + std::to_string(column + 1);
+    const auto step = DecodeUtf8({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+    if (step.status != Utf8Status::kComplete) throw problem("not UTF-8 at " + where);
+    text.remove_prefix(step.length);
+    const char32_t c = step.code_point;
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+    // Control characters other than the line ends have no place on a screen of text.
+    if (c < 0x20 || c == 0x7F) {
+      throw problem("control character " + std::string(code) + " at " + where);
+    }
+    const auto character = UnicodeToCp437(c);
+    if (!character) {
+      throw problem(std::string(code) + " at " + where + " has no code page 437 character");
+    }
+    if (column >= mode.columns) {
+      throw problem("line " + std::to_string(line + 1) + " is longer than " +
+                    std::to_string(mode.columns) + " characters");
+    }
+    const auto cell = static_cast<std::size_t>((line * mode.columns + column) * 2);
+    cells[cell] = *character;
+    ++column;
+  }
+  return cells;
+}
+
+// --start-screen: the start page from a file, either its raw cells (exactly rows x columns
+// x 2 bytes of character and attribute) or text.
+std::vector<std::uint8_t> StartScreenCells(const std::string& path, const pc::VideoMode& mode) {
+  std::error_code error;
+  std::ifstream file(path, std::ios::binary);
+  if (!std::filesystem::is_regular_file(path, error) || !file.is_open()) {
+    throw Failure{"--start-screen: cannot read the file '" + path + "'"};
+  }
+  const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  if (file.bad()) throw Failure{"--start-screen: cannot read the file '" + path + "'"};
+  const auto rawBytes = static_cast<std::size_t>(mode.rows * mode.columns * 2);
+  if (bytes.size() == rawBytes) return {bytes.begin(), bytes.end()};
+  return CellsOfText(bytes, mode,
+                     "--start-screen: '" + path + "' is neither raw cells (" +
+                         std::to_string(rawBytes) + " bytes for " + std::to_string(mode.columns) +
+                         "x" + std::to_string(mode.rows) + ") nor text for the screen: ");
+}
+
+// Checks what can only be judged once every option is known, and reads the start screen.
+void CheckTogether(Options& options, bool startModeGiven, const std::string& startScreenPath) {
   pc::MachineConfig& machine = options.machine;
   if (options.unlimitedSpeed && options.clock == ClockMode::Virtual) {
     throw Failure{"--speed max: needs --clock real; the virtual clock paces by the work done"};
   }
+  if (!startModeGiven) {
+    machine.startMode = pc::PowerOnMode(machine.adapter);
+    machine.startRows = 25;
+  }
+  const std::string adapter = NameOf(machine.adapter);
+  const std::string modeName = StartModeNameOf(machine.startMode, machine.startRows);
   if (!pc::CanShow(machine.adapter, machine.startMode, machine.startRows)) {
-    throw Failure{"--start-mode: this adapter cannot show that mode"};
+    throw Failure{"--start-mode: the " + adapter + " adapter has no " + modeName + " (it has " +
+                  StartModesOf(machine.adapter) + ")"};
   }
   const auto mode = pc::DescribeMode(machine.startMode, machine.startRows);
   if (machine.startCursor.row >= mode.rows || machine.startCursor.column >= mode.columns) {
-    throw Failure{"--start-cursor: outside the " + std::to_string(mode.columns) + "x" +
-                  std::to_string(mode.rows) + " start-up screen"};
+    throw Failure{"--start-cursor: " + std::to_string(machine.startCursor.row + 1) + "," +
+                  std::to_string(machine.startCursor.column + 1) + " is outside the " +
+                  std::to_string(mode.columns) + "x" + std::to_string(mode.rows) +
+                  " start-up screen"};
   }
-  const int pages = 0x8000 / mode.pageBytes;
-  if (machine.startPage < 0 || machine.startPage >= std::min(pages, 8)) {
-    throw Failure{"--start-page: expected a page from 0 to " +
-                  std::to_string(std::min(pages, 8) - 1) + " in this mode"};
+  const int pages = pc::TextPages(machine.adapter, mode);
+  if (machine.startPage >= pages) {
+    throw Failure{"--start-page: " + modeName + " on the " + adapter + " adapter has " +
+                  (pages == 1 ? "only page 0" : "pages 0 to " + std::to_string(pages - 1)) +
+                  ", got " + std::to_string(machine.startPage)};
   }
+  if (!startScreenPath.empty()) machine.startCells = StartScreenCells(startScreenPath, mode);
   std::stable_sort(options.presses.begin(), options.presses.end(),
                    [](const ScheduledKey& a, const ScheduledKey& b) { return a.at_ns < b.at_ns; });
 }
@@ -159,6 +278,8 @@ void CheckTogether(Options& options) {
 ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
   ParsedCommandLine parsed;
   Options& options = parsed.options;
+  bool startModeGiven = false;  // else the adapter's power-on mode
+  std::string startScreenPath;
   try {
     for (int i = 1; i < argc; ++i) {
       std::string_view arg = argv[i];
@@ -206,12 +327,12 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
         if (options.tracePath.empty()) throw Failure{"--trace: needs a file name"};
       } else if (arg == "--adapter") {
         options.machine.adapter = AdapterNamed(needValue());
-        if (options.machine.adapter == pc::Adapter::Hercules ||
-            options.machine.adapter == pc::Adapter::Mda) {
-          options.machine.startMode = pc::kModeMono80x25;
-        }
       } else if (arg == "--start-mode") {
         StartMode(needValue(), options.machine);
+        startModeGiven = true;
+      } else if (arg == "--start-screen") {
+        startScreenPath = needValue();
+        if (startScreenPath.empty()) throw Failure{"--start-screen: needs a file name"};
       } else if (arg == "--start-cursor") {
         options.machine.startCursor = StartCursor(needValue());
       } else if (arg == "--start-page") {
@@ -230,7 +351,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
         throw Failure{"unknown option '" + std::string(argv[i]) + "' (see --help)"};
       }
     }
-    if (!parsed.help) CheckTogether(options);
+    if (!parsed.help) CheckTogether(options, startModeGiven, startScreenPath);
   } catch (const Failure& failure) {
     parsed.error = failure.message;
   }
@@ -256,23 +377,40 @@ Keyboard:
   --press SECONDS[:KEY]     the key enters the keyboard buffer at that emulated
                             time (repeatable; KEY: a character, space (default),
                             enter, esc, tab, backspace, f1-f12, up, down, left,
-                            right, home, end, pgup, pgdn, ins, del, ctrl-X, alt-X)
+                            right, home, end, pgup, pgdn, ins, del, ctrl-X,
+                            alt-X, ctrl-break). With no --press a redirected
+                            standard input gives one byte a key poll, and its
+                            end ends the run
 Watching a run:
   --capture DIR             the screen before each mode change and at the end:
                             NNN-MMh.png (graphics), NNN-MMh.cells and .txt (text)
   --trace FILE              one JSON object a line for each platform event
 The machine:
-  --adapter vga|ega|ega200|mcga|cga|hercules|mda   (default vga)
-  --start-mode 01h|03h|07h|03h-43|03h-50           text mode at start (default 03h)
+  --adapter NAME            the display adapter (default vga); of the 16-colour
+                            modes 0Dh (320x200) and 10h (640x350) it has:
+                              vga, ega       both
+                              ega200         0Dh only (EGA, 200-line display)
+                              mcga, cga      neither
+                              hercules, mda  neither; text mode 07h at B000h
+  --start-mode MODE         text mode at start: 01h (40x25), 03h (80x25), 07h
+                            (monochrome), 03h-43 (EGA, VGA), 03h-50 (VGA only)
+                            (default 07h on hercules and mda, else 03h)
   --start-cursor ROW,COL    cursor at start, from 1,1 (default 1,1)
-  --start-page N            active text page at start (default 0)
+  --start-page N            active text page at start (default 0); as many as
+                            the adapter's memory holds for the mode, at most 8
+  --start-screen FILE       the start page's contents: either exactly its raw
+                            cells (rows x columns x 2 bytes of character and
+                            attribute) or UTF-8 text of up to 25 lines, each of
+                            at most the mode's columns, shown with attribute 07h
   --start-time HH:MM:SS[.FFF]  BIOS time of day at start (default: the host's
                             local time, or midnight under --clock virtual)
-  --dos-version X.Y         the DOS version reported (default 6.22)
+  --dos-version X.Y         the DOS version reported (default 6.22); before 2.10
+                            the program does not run
   --help                    this text
 
-Exit status: 0 after a normal end, 1 after the program's error report or when
-the DOS is too old, 2 for a bad command line.
+Exit status: 0 after a normal end or the end of redirected input, 1 after the
+program's error report or when the DOS is too old, 2 for a bad command line
+(reported in one line before the run starts).
 )";
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/pc/bios_data_area.h"
+#include "platform/pc/font8x8.h"
 
 namespace pc {
 namespace {
@@ -13,6 +14,26 @@ constexpr std::uint32_t kTextBufferBytes = 0x8000;
 
 std::uint16_t RoundUpToPage(int bytes) {
   return static_cast<std::uint16_t>((bytes + 0xFF) & ~0xFF);
+}
+
+// A character cell of a graphics mode: the glyph in the colour, the rest of the cell in
+// colour 0. Cells taller than the glyph get it centred.
+void DrawGlyph(Display& display, int row, int column, std::uint8_t character, std::uint8_t colour) {
+  const VideoMode& mode = display.mode;
+  if (row < 0 || column < 0 || row >= mode.rows || column >= mode.columns) return;
+  const std::uint8_t* glyph = GlyphRows(character);
+  const int top = (mode.charHeight - 8) / 2;
+  for (int line = 0; line < mode.charHeight; ++line) {
+    const int glyphLine = line - top;
+    const std::uint8_t bits =
+        glyph != nullptr && glyphLine >= 0 && glyphLine < 8 ? glyph[glyphLine] : 0;
+    const int y = row * mode.charHeight + line;
+    for (int bit = 0; bit < 8; ++bit) {
+      display.pixels[static_cast<std::size_t>(y * mode.width + column * 8 + bit)] =
+          (bits & (0x80 >> bit)) != 0 ? colour : 0;
+    }
+  }
+  ++display.changes;
 }
 
 }  // namespace
@@ -46,6 +67,21 @@ bool CanShow(Adapter adapter, std::uint8_t biosMode, int rows) {
     default:
       return false;
   }
+}
+
+bool IsMonochrome(Adapter adapter) {
+  return adapter == Adapter::Mda || adapter == Adapter::Hercules;
+}
+
+std::uint8_t PowerOnMode(Adapter adapter) {
+  return IsMonochrome(adapter) ? kModeMono80x25 : kMode80x25;
+}
+
+int TextPages(Adapter adapter, const VideoMode& mode) {
+  std::uint32_t memoryBytes = kTextBufferBytes;
+  if (IsMonochrome(adapter)) memoryBytes = 0x1000;
+  if (adapter == Adapter::Cga) memoryBytes = 0x4000;
+  return static_cast<int>(std::min<std::uint32_t>(8, memoryBytes / mode.pageBytes));
 }
 
 VideoMode DescribeMode(std::uint8_t biosMode, int rows) {
@@ -158,7 +194,10 @@ std::uint32_t TextCellAddress(const Memory& memory, const Display& display, int 
 
 void WriteCharacter(Memory& memory, Display& display, int row, int column, std::uint8_t character,
                     std::uint8_t attribute) {
-  if (display.mode.graphics) return;
+  if (display.mode.graphics) {
+    DrawGlyph(display, row, column, character, static_cast<std::uint8_t>(attribute & 0x0F));
+    return;
+  }
   const auto address = TextCellAddress(memory, display, row, column);
   WriteByte(memory, address, character);
   WriteByte(memory, address + 1, attribute);
@@ -210,7 +249,10 @@ void TeletypeWrite(Memory& memory, Display& display, std::string_view text) {
       case '\a':
         break;
       default:
-        if (!display.mode.graphics) {
+        if (display.mode.graphics) {
+          DrawGlyph(display, cursor.row, cursor.column, static_cast<std::uint8_t>(c),
+                    kTextFillAttribute);
+        } else {
           WriteByte(memory, TextCellAddress(memory, display, cursor.row, cursor.column),
                     static_cast<std::uint8_t>(c));
         }

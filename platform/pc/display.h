@@ -48,6 +48,13 @@ struct Display {
 // Whether the adapter can show the BIOS mode with that many text rows (25, 43 or 50).
 bool CanShow(Adapter adapter, std::uint8_t biosMode, int rows = 25);
 VideoMode DescribeMode(std::uint8_t biosMode, int rows = 25);
+// Monochrome adapters (MDA, Hercules) have only mode 07h, at B000h.
+bool IsMonochrome(Adapter adapter);
+// The text mode an adapter is in at power-on: 07h on a monochrome adapter, else 03h.
+std::uint8_t PowerOnMode(Adapter adapter);
+// How many pages of a text mode the adapter's memory holds, at most 8: an MDA has 4 KiB,
+// a CGA 16 KiB, the others 32 KiB at the text segment.
+int TextPages(Adapter adapter, const VideoMode& mode);
 
 // INT 10h AH=00h: sets the mode, clears the display, loads the default palette, page 0,
 // the cursor at the top left with the mode's default shape. The caller checks CanShow.

@@ -8,9 +8,10 @@ namespace pc {
 namespace {
 
 std::uint16_t EquipmentWord(const MachineConfig& config) {
-  // One floppy drive, and the initial video mode in bits 4-5.
-  std::uint16_t video = 0x20;  // 80x25 colour
-  if (config.startMode == kModeMono80x25) video = 0x30;
+  // One floppy drive, and the initial video mode in bits 4-5: 11 for a monochrome
+  // adapter (or mode 07h on a VGA), else 01 for 40x25 colour and 10 for 80x25 colour.
+  std::uint16_t video = 0x20;
+  if (IsMonochrome(config.adapter) || config.startMode == kModeMono80x25) video = 0x30;
   if (config.startMode == kMode40x25) video = 0x10;
   return static_cast<std::uint16_t>(0x0001 | video);
 }

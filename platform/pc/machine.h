@@ -15,7 +15,7 @@ namespace pc {
 // How the machine is set up when the program starts.
 struct MachineConfig {
   Adapter adapter = Adapter::Vga;
-  std::uint8_t startMode = kMode80x25;  // a text mode: 01h, 03h or 07h
+  std::uint8_t startMode = kMode80x25;  // a text mode the adapter has: 01h, 03h or 07h
   int startRows = 25;                   // 25, 43 or 50
   CursorPosition startCursor{};         // 0-based
   int startPage = 0;

@@ -242,3 +242,30 @@ TEST_F(DisplayTest, EndOfRunInAnotherModeSetsTheStartupModeAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DisplayTest, TextInGraphicsModesIsDrawnWithTheAdaptersFont) {
+  Start();
+  SetDisplayMode(Graphics320x200);
+  PlotPixel(100, 100, 14);
+  PrintLine("H");
+  int lit = 0;
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      const int colour = ReadPixel(static_cast<float>(x), static_cast<float>(y));
+      if (x < 8 && y < 8) {
+        ASSERT_TRUE(colour == 0 || colour == 7) << x << "," << y;
+        lit += colour == 7;
+      } else if (x != 100 || y != 100) {
+        ASSERT_EQ(colour, 0) << "outside the first cell: " << x << "," << y;
+      }
+    }
+  }
+  EXPECT_GT(lit, 10);
+  EXPECT_EQ(ReadPixel(0, 0), 7) << "the H's left stroke";
+  EXPECT_EQ(ReadPixel(3, 0), 0) << "and its gap";
+  EXPECT_EQ(Cursor(), std::make_pair(2, 1));
+}
+
+}  // namespace

@@ -1,0 +1,173 @@
+#include "platform/host/terminal/renderer.h"
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "platform/host/cp437.h"
+
+namespace host::terminal {
+namespace {
+
+constexpr std::string_view kBeginSynchronized = "\x1b[?2026h";
+constexpr std::string_view kEndSynchronized = "\x1b[?2026l";
+constexpr std::string_view kResetAndClear = "\x1b[0m\x1b[2J";
+
+void AppendNumber(std::string& out, int value) {
+  out += std::to_string(value);
+}
+
+// CSI with an optional count (left out when it is 1) and a final byte.
+std::string Csi(int count, char final_byte) {
+  std::string s = "\x1b[";
+  if (count != 1) AppendNumber(s, count);
+  s.push_back(final_byte);
+  return s;
+}
+
+// Absolute position, 0-based in, 1-based out; trailing 1s left out.
+std::string CursorPosition(int column, int row) {
+  std::string s = "\x1b[";
+  if (row != 0 || column != 0) AppendNumber(s, row + 1);
+  if (column != 0) {
+    s.push_back(';');
+    AppendNumber(s, column + 1);
+  }
+  s.push_back('H');
+  return s;
+}
+
+struct CursorState {
+  bool known = false;
+  int column = 0;
+  int row = 0;
+};
+
+// The shortest sequence that takes the cursor to column, row.
+std::string MoveTo(const CursorState& cursor, int column, int row) {
+  std::string best = CursorPosition(column, row);
+  if (!cursor.known) return best;
+  const auto consider = [&best](std::string candidate) {
+    if (candidate.size() < best.size()) best = std::move(candidate);
+  };
+  if (row == cursor.row) {
+    if (column > cursor.column) consider(Csi(column - cursor.column, 'C'));
+    if (column < cursor.column) consider(Csi(cursor.column - column, 'D'));
+    consider(Csi(column + 1, 'G'));
+  } else if (column == cursor.column) {
+    consider(row > cursor.row ? Csi(row - cursor.row, 'B') : Csi(cursor.row - row, 'A'));
+  } else if (column == 0 && row > cursor.row) {
+    consider(row == cursor.row + 1 ? std::string("\r\n") : Csi(row - cursor.row, 'E'));
+  }
+  return best;
+}
+
+// PC colour bits are blue 1, green 2, red 4, bright 8; ANSI's are red 1, green 2, blue 4.
+int AnsiColour(std::uint8_t pc_colour) {
+  return ((pc_colour & 1) << 2) | (pc_colour & 2) | ((pc_colour & 4) >> 2);
+}
+
+void AppendColour(std::string& sgr, std::uint8_t colour, bool background,
+                  const RenderStyle& style) {
+  if (!sgr.empty()) sgr.push_back(';');
+  if (style.colour_mode == ColourMode::kAnsi16) {
+    const bool bright = (colour & 8) != 0;
+    AppendNumber(sgr, (background ? (bright ? 100 : 40) : (bright ? 90 : 30)) + AnsiColour(colour));
+    return;
+  }
+  const Rgb& rgb = style.palette[colour & 0x0F];
+  sgr += background ? "48;2;" : "38;2;";
+  AppendNumber(sgr, rgb.red);
+  sgr.push_back(';');
+  AppendNumber(sgr, rgb.green);
+  sgr.push_back(';');
+  AppendNumber(sgr, rgb.blue);
+}
+
+struct ColourState {
+  std::optional<std::uint8_t> foreground;
+  std::optional<std::uint8_t> background;
+};
+
+void AppendColours(std::string& out, ColourState& current, const Cell& cell,
+                   const RenderStyle& style) {
+  std::string sgr;
+  if (cell.glyph != U' ' && current.foreground != cell.foreground) {
+    AppendColour(sgr, cell.foreground, false, style);
+    current.foreground = cell.foreground;
+  }
+  if (current.background != cell.background) {
+    AppendColour(sgr, cell.background, true, style);
+    current.background = cell.background;
+  }
+  if (sgr.empty()) return;
+  out += "\x1b[";
+  out += sgr;
+  out.push_back('m');
+}
+
+}  // namespace
+
+ColourMode ColourModeFromColorterm(const char* colorterm) {
+  if (colorterm == nullptr) return ColourMode::kAnsi16;
+  const std::string_view value = colorterm;
+  return value == "truecolor" || value == "24bit" ? ColourMode::kTrueColour : ColourMode::kAnsi16;
+}
+
+std::string RenderFrame(const CellGrid* previous, const CellGrid& next, int origin_column,
+                        int origin_row, const RenderStyle& style) {
+  const bool full = previous == nullptr || previous->columns != next.columns ||
+                    previous->rows != next.rows || previous->cells.size() != next.cells.size();
+  std::string body;
+  if (full) body += kResetAndClear;
+  CursorState cursor;
+  ColourState colours;
+  for (int row = 0; row < next.rows; ++row) {
+    for (int column = 0; column < next.columns; ++column) {
+      const Cell& cell = CellAt(next, column, row);
+      if (!full && SameLook(CellAt(*previous, column, row), cell)) continue;
+      const int screen_column = origin_column + column;
+      const int screen_row = origin_row + row;
+      if (!cursor.known || cursor.column != screen_column || cursor.row != screen_row) {
+        body += MoveTo(cursor, screen_column, screen_row);
+      }
+      AppendColours(body, colours, cell, style);
+      AppendUtf8(body, cell.glyph);
+      // After the last column of the picture the cursor may sit at the terminal's right
+      // margin, where terminals differ on what comes next: position it afresh.
+      cursor = {column + 1 < next.columns, screen_column + 1, screen_row};
+    }
+  }
+  if (body.empty()) return body;
+  std::string frame;
+  frame.reserve(body.size() + kBeginSynchronized.size() + kEndSynchronized.size());
+  frame += kBeginSynchronized;
+  frame += body;
+  frame += kEndSynchronized;
+  return frame;
+}
+
+std::string RenderNotice(TerminalSize terminal, std::string_view message) {
+  std::string frame(kBeginSynchronized);
+  frame += kResetAndClear;
+  // Cut to the width by characters, not bytes.
+  std::vector<std::string_view> characters;
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(message.data());
+  for (std::size_t at = 0; at < message.size();) {
+    const Utf8Step step = DecodeUtf8({bytes + at, message.size() - at});
+    const std::size_t length = step.length == 0 ? message.size() - at : step.length;
+    characters.push_back(message.substr(at, length));
+    at += length;
+  }
+  const int width = std::min(static_cast<int>(characters.size()), terminal.columns);
+  if (width > 0 && terminal.rows > 0) {
+    frame += CursorPosition((terminal.columns - width) / 2, (terminal.rows - 1) / 2);
+    for (int i = 0; i < width; ++i)
+      frame += characters[static_cast<std::size_t>(i)];
+  }
+  frame += kEndSynchronized;
+  return frame;
+}
+
+}  // namespace host::terminal

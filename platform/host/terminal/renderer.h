@@ -1,0 +1,40 @@
+// Turns cell grids into the escape sequences that put them on the terminal.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/host/terminal/cell_grid.h"
+#include "platform/host/terminal/palette.h"
+#include "platform/host/terminal/terminal_size.h"
+
+namespace host::terminal {
+
+enum class ColourMode {
+  kAnsi16,     // SGR 30-37/90-97 and 40-47/100-107; the terminal's own palette
+  kTrueColour  // SGR 38;2 and 48;2 with the palette's exact colours
+};
+
+// 24-bit colour when COLORTERM says "truecolor" or "24bit" (nullptr: not set), else 16.
+ColourMode ColourModeFromColorterm(const char* colorterm);
+
+struct RenderStyle {
+  ColourMode colour_mode = ColourMode::kAnsi16;
+  Palette palette = kDefaultPalette;  // used in kTrueColour
+};
+
+// The bytes that change the screen from `previous` (the grid drawn last time at the same
+// origin) to `next`, with next's top-left cell at origin_column, origin_row (0-based). Only
+// cells that look different are written, with the shortest cursor moves and an SGR only
+// where the colours change; the frame is wrapped in synchronized output. With no previous
+// grid, or one of another size, the screen is cleared and every cell drawn. Empty when
+// nothing changes. Each frame assumes nothing of the cursor or colours left by the last.
+std::string RenderFrame(const CellGrid* previous, const CellGrid& next, int origin_column,
+                        int origin_row, const RenderStyle& style);
+
+inline constexpr std::string_view kTooSmallMessage = "Terminal too small";
+
+// Clears the screen and shows `message` centred on the middle row, cut to the width.
+std::string RenderNotice(TerminalSize terminal, std::string_view message = kTooSmallMessage);
+
+}  // namespace host::terminal

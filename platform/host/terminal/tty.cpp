@@ -1,0 +1,282 @@
+#include "platform/host/terminal/tty.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <stdexcept>
+#include <system_error>
+
+namespace host::terminal {
+namespace {
+
+constexpr std::string_view kEnterSequence = "\x1b[?1049h\x1b[?25l";
+// CAN first: it ends a control sequence that a cut frame or a crash left half-written.
+constexpr char kRestoreBytes[] = "\x18\x1b[?2026l\x1b[0m\x1b[?25h\x1b[?1049l";
+constexpr std::size_t kRestoreLength = sizeof(kRestoreBytes) - 1;
+constexpr char kCancel = '\x18';
+constexpr int kRestoreWait_ms = 500;
+
+constexpr std::array<int, 9> kFatalSignals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV,
+                                              SIGBUS,  SIGFPE, SIGILL, SIGABRT};
+
+// What a signal handler needs to give the terminal back, set while a session is open.
+volatile std::sig_atomic_t g_restore_armed = 0;
+int g_restore_fd = -1;
+termios g_saved_termios{};
+std::atomic<bool> g_resized{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+bool g_session_open = false;
+
+std::array<struct sigaction, kFatalSignals.size()> g_previous_fatal{};
+struct sigaction g_previous_winch {};
+
+extern "C" void OnFatalSignal(int signal_number) {
+  RestoreTerminal();
+  // Installed with SA_RESETHAND and SA_NODEFER: the action is the default again and the
+  // signal is not blocked, so this ends the process with the signal's own status.
+  std::raise(signal_number);
+}
+
+extern "C" void OnWindowChange(int) {
+  g_resized.store(true);
+}
+
+sigset_t HandledSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int s : kFatalSignals)
+    sigaddset(&set, s);
+  sigaddset(&set, SIGWINCH);
+  return set;
+}
+
+void InstallHandlers() {
+  for (std::size_t i = 0; i < kFatalSignals.size(); ++i) {
+    struct sigaction action {};
+    action.sa_handler = OnFatalSignal;
+    action.sa_flags = static_cast<int>(SA_RESETHAND | SA_NODEFER);
+    // Other fatal signals wait until the restore is done.
+    action.sa_mask = HandledSignals();
+    sigdelset(&action.sa_mask, kFatalSignals[i]);
+    sigaction(kFatalSignals[i], &action, &g_previous_fatal[i]);
+  }
+  struct sigaction winch {};
+  winch.sa_handler = OnWindowChange;
+  winch.sa_flags = SA_RESTART;
+  sigemptyset(&winch.sa_mask);
+  sigaction(SIGWINCH, &winch, &g_previous_winch);
+}
+
+void RemoveHandlers() {
+  for (std::size_t i = 0; i < kFatalSignals.size(); ++i) {
+    sigaction(kFatalSignals[i], &g_previous_fatal[i], nullptr);
+  }
+  sigaction(SIGWINCH, &g_previous_winch, nullptr);
+}
+
+void MakeRaw(termios& t) {
+  t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
+                                      IXON | IXOFF);
+  t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  t.c_cflag |= CS8;
+  t.c_cc[VMIN] = 1;
+  t.c_cc[VTIME] = 0;
+}
+
+using Clock = std::chrono::steady_clock;
+
+// Waits until `fd` takes output or the deadline passes; false at the deadline.
+bool WaitWritable(int fd, Clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+  if (left.count() <= 0) return false;
+  pollfd p{fd, POLLOUT, 0};
+  const int ready = poll(&p, 1, static_cast<int>(left.count()));
+  return ready >= 0 || errno == EINTR;
+}
+
+// Writes as much of `bytes` as the terminal takes before the deadline; the count written,
+// or -1 on an error.
+long WriteUntil(int fd, std::string_view bytes, Clock::time_point deadline) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n == 0 || errno == EAGAIN || errno == EWOULDBLOCK) {
+      if (!WaitWritable(fd, deadline)) break;
+    } else {
+      return -1;
+    }
+  }
+  return static_cast<long>(done);
+}
+
+}  // namespace
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n == 0 || errno == EAGAIN || errno == EWOULDBLOCK) {
+      pollfd p{fd, POLLOUT, 0};
+      if (poll(&p, 1, -1) < 0 && errno != EINTR) return false;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string_view RestoreSequence() {
+  return {kRestoreBytes, kRestoreLength};
+}
+
+void RestoreTerminal() {
+  if (g_restore_armed == 0) return;
+  g_restore_armed = 0;
+  const int saved_errno = errno;
+  std::size_t done = 0;
+  // A few tries only: a terminal that takes nothing must not keep a dying process alive.
+  for (int attempt = 0; attempt < 8 && done < kRestoreLength; ++attempt) {
+    const ssize_t n = write(g_restore_fd, kRestoreBytes + done, kRestoreLength - done);
+    if (n > 0)
+      done += static_cast<std::size_t>(n);
+    else if (n < 0 && errno != EINTR)
+      break;
+  }
+  tcsetattr(g_restore_fd, TCSANOW, &g_saved_termios);
+  errno = saved_errno;
+}
+
+TtySession::TtySession(const TtyOptions& options) {
+  if (g_session_open) throw std::logic_error("a terminal session is already open");
+  fd_ = open(options.device_path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  if (fd_ < 0) {
+    throw std::system_error(errno, std::generic_category(), "cannot open " + options.device_path);
+  }
+  if (tcgetattr(fd_, &saved_) != 0) {
+    const int error = errno;
+    close(fd_);
+    throw std::system_error(error, std::generic_category(),
+                            options.device_path + " is not a terminal");
+  }
+  termios raw = saved_;
+  MakeRaw(raw);
+  if (tcsetattr(fd_, TCSANOW, &raw) != 0) {
+    const int error = errno;
+    close(fd_);
+    throw std::system_error(error, std::generic_category(),
+                            "cannot set raw mode on " + options.device_path);
+  }
+  g_session_open = true;
+  g_restore_fd = fd_;
+  g_saved_termios = saved_;
+  g_resized.store(false);
+  g_restore_armed = 1;
+  if (options.install_signal_handlers) {
+    InstallHandlers();
+    handlers_installed_ = true;
+  }
+  WriteUntil(fd_, kEnterSequence, Clock::now() + std::chrono::milliseconds(kRestoreWait_ms));
+}
+
+TtySession::~TtySession() {
+  // No handler may run halfway through: signals that come now are handled after, by the
+  // handlers that were there before the session.
+  const sigset_t handled = HandledSignals();
+  sigset_t old_mask;
+  pthread_sigmask(SIG_BLOCK, &handled, &old_mask);
+  if (g_restore_armed != 0) {
+    const std::string_view restore = RestoreSequence();
+    const std::string_view tail =
+        restore.substr(static_cast<std::size_t>(frame_cut_ ? 0 : 1));  // CAN only if needed
+    WriteUntil(fd_, tail, Clock::now() + std::chrono::milliseconds(kRestoreWait_ms));
+    g_restore_armed = 0;
+    tcsetattr(fd_, TCSANOW, &saved_);
+  }
+  if (handlers_installed_) RemoveHandlers();
+  g_restore_fd = -1;
+  g_session_open = false;
+  pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
+  close(fd_);
+}
+
+std::optional<TerminalSize> TtySession::WindowSize() const {
+  winsize size{};
+  if (ioctl(fd_, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) {
+    return std::nullopt;
+  }
+  return TerminalSize{size.ws_col, size.ws_row};
+}
+
+bool TtySession::TakeResize() {
+  return g_resized.exchange(false);
+}
+
+bool TtySession::ByteWaiting() const {
+  pollfd p{fd_, POLLIN, 0};
+  return poll(&p, 1, 0) > 0 && (p.revents & POLLIN) != 0;
+}
+
+std::optional<std::uint8_t> TtySession::ReadByte() {
+  pollfd p{fd_, POLLIN, 0};
+  if (poll(&p, 1, 0) <= 0) return std::nullopt;
+  if ((p.revents & POLLIN) == 0) {
+    if ((p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) input_closed_ = true;
+    return std::nullopt;
+  }
+  std::uint8_t byte = 0;
+  const ssize_t n = read(fd_, &byte, 1);
+  if (n == 1) return byte;
+  if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+    input_closed_ = true;
+  }
+  return std::nullopt;
+}
+
+void TtySession::DiscardInput() {
+  tcflush(fd_, TCIFLUSH);
+}
+
+std::size_t TtySession::QueuedOutputBytes() const {
+  int queued = 0;
+  if (ioctl(fd_, TIOCOUTQ, &queued) != 0 || queued < 0) return 0;
+  return static_cast<std::size_t>(queued);
+}
+
+WriteOutcome TtySession::WriteFrame(std::string_view bytes, int wait_ms) {
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(wait_ms);
+  if (frame_cut_) {
+    const long cancelled = WriteUntil(fd_, std::string_view(&kCancel, 1), deadline);
+    if (cancelled < 0) return WriteOutcome::kFailed;
+    if (cancelled == 0) return WriteOutcome::kDropped;
+    frame_cut_ = false;
+  }
+  const long n = WriteUntil(fd_, bytes, deadline);
+  if (n < 0) return WriteOutcome::kFailed;
+  if (static_cast<std::size_t>(n) == bytes.size()) return WriteOutcome::kWritten;
+  if (n == 0) return WriteOutcome::kDropped;
+  frame_cut_ = true;
+  return WriteOutcome::kCut;
+}
+
+bool TtySession::WriteAll(std::string_view bytes) {
+  return terminal::WriteAll(fd_, bytes);
+}
+
+}  // namespace host::terminal

@@ -1,0 +1,92 @@
+// The session on the user's terminal: raw input, the alternate screen, and getting both
+// back to how they were whatever way the program ends.
+#pragma once
+
+#include <termios.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/host/terminal/terminal_size.h"
+
+namespace host::terminal {
+
+struct TtyOptions {
+  // The controlling terminal, so that standard output may be redirected. Tests pass the
+  // slave side of a pseudo-terminal.
+  std::string device_path = "/dev/tty";
+  // Restore the terminal on SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL
+  // and SIGABRT, then die of the signal; note SIGWINCH as a resize.
+  bool install_signal_handlers = true;
+};
+
+enum class WriteOutcome {
+  kWritten,  // all of it
+  kDropped,  // none of it: the terminal did not drain in time
+  kCut,      // part of it: the screen holds a partial frame, so redraw it in full
+  kFailed,   // the terminal is gone
+};
+
+// Writes all of `bytes` to `fd`, retrying after EINTR and waiting out EAGAIN. False on an
+// error (the terminal hung up).
+bool WriteAll(int fd, std::string_view bytes);
+
+// What the session writes when it ends: cancels any half-written sequence, ends
+// synchronized output, resets the colours, shows the cursor, leaves the alternate screen.
+std::string_view RestoreSequence();
+
+// Gives the terminal of the open session (if any) its state back: the restore sequence and
+// the saved termios. Uses only write() and tcsetattr(), so a signal handler may call it;
+// calling it again does nothing.
+void RestoreTerminal();
+
+// Opens the terminal, saves its termios and puts it in raw mode (no echo, no line editing,
+// no signals from Ctrl-C or Ctrl-\, no flow control, no CR/NL translation either way), enters
+// the alternate screen and hides the cursor. One session at a time. The destructor gives
+// everything back as it was, and the earlier signal handlers too.
+class TtySession {
+ public:
+  // Throws std::system_error when the terminal cannot be opened or set up, std::logic_error
+  // when a session is already open.
+  explicit TtySession(const TtyOptions& options = {});
+  ~TtySession();
+  TtySession(const TtySession&) = delete;
+  TtySession& operator=(const TtySession&) = delete;
+
+  int fd() const { return fd_; }
+
+  // The window size (TIOCGWINSZ); nullopt when the terminal does not say.
+  std::optional<TerminalSize> WindowSize() const;
+  // Whether a SIGWINCH came since the last call.
+  bool TakeResize();
+
+  // Whether a byte can be read now.
+  bool ByteWaiting() const;
+  // One byte if one is there, without waiting.
+  std::optional<std::uint8_t> ReadByte();
+  // Whether the terminal has hung up (reads end of file or fail).
+  bool InputClosed() const { return input_closed_; }
+  // Drops what was typed and not read yet.
+  void DiscardInput();
+
+  // Output bytes the terminal has not taken yet (TIOCOUTQ); a caller skips frames while
+  // this is large.
+  std::size_t QueuedOutputBytes() const;
+  // Writes a frame, waiting at most wait_ms for the terminal to drain. After a kCut the next
+  // write starts by cancelling the sequence that was cut.
+  WriteOutcome WriteFrame(std::string_view bytes, int wait_ms);
+  // Writes all of `bytes`, however long it takes; false when the terminal is gone.
+  bool WriteAll(std::string_view bytes);
+
+ private:
+  int fd_ = -1;
+  termios saved_{};
+  bool input_closed_ = false;
+  bool frame_cut_ = false;
+  bool handlers_installed_ = false;
+};
+
+}  // namespace host::terminal

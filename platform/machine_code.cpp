@@ -1,0 +1,52 @@
+#include "platform/machine_code.h"
+
+#include <cstdio>
+#include <span>
+
+#include "platform/pc/cpu/far_call.h"
+#include "platform/pc/program_memory.h"
+#include "platform/session.h"
+
+using platform::Session;
+using platform::TheSession;
+
+namespace {
+
+// What stopped a call that did not return, for the trace.
+void TraceStop(Session& session, const pc::FarCallResult& result) {
+  const char* stop = result.stop == pc::CpuStop::UnknownOpcode ? "unknown-opcode" : "limit";
+  char fields[96];
+  std::snprintf(fields, sizeof fields,
+                ",\"stop\":\"%s\",\"at\":\"%04X:%04X\",\"opcode\":\"%02X\",\"instructions\":%llu",
+                stop, result.cs, result.ip, result.opcode,
+                static_cast<unsigned long long>(result.instructions));
+  platform::TraceEvent(session, "machine-code", fields);
+}
+
+}  // namespace
+
+void CallAbsolute(std::initializer_list<std::uint16_t> nearAddresses, const CallSite& site) {
+  Session& session = TheSession();
+  host::Spend(session.host, session.machine);
+  if (nearAddresses.size() == 0) RaiseError(IllegalFunctionCall, site);
+  pc::Memory& memory = session.machine.memory;
+  const std::span<const std::uint16_t> addresses(nearAddresses.begin(), nearAddresses.size());
+  const std::uint16_t entry = pc::ReadWord(memory, pc::kProgramDataSegment, addresses.back());
+
+  pc::Registers regs;
+  regs.cs = pc::kProgramCodeSegment;
+  regs.ip = pc::kProgramReturnOffset;
+  regs.ds = pc::kProgramDataSegment;
+  regs.es = pc::kProgramDataSegment;
+  regs.ss = pc::kProgramDataSegment;
+  regs.sp = pc::kStackTop;
+  const pc::FarCallResult result =
+      pc::CallFar(memory, regs, session.segment, entry, addresses.first(addresses.size() - 1),
+                  MachineCodeLimit);
+  // The routine may have written anywhere, the text pages included.
+  ++session.machine.display.changes;
+  if (result.stop != pc::CpuStop::Returned) {
+    TraceStop(session, result);
+    RaiseError(IllegalFunctionCall, site);
+  }
+}
