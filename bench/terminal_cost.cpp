@@ -1,0 +1,298 @@
+// The terminal frontend's cost, on a pseudo-terminal this benchmark drives itself: the
+// program runs with --display terminal in a window of a fixed size, everything it writes is
+// read back with the time it arrived, and a key ends the run. Frames are what the renderer
+// wraps in synchronized output. Figures at --speed 1 and --speed max: bytes a second and a
+// frame, frames a second, processor time per second of wall time (from the kernel's count
+// for the process), the time from the start to the first frame of the maze's screen, and
+// from the key to the terminal given back (the alternate screen left) and to the exit.
+// --speed max is also run behind a slow terminal, which must not build a backlog: the key
+// must still end the run at once. Prints one line a figure: name, value, unit, target,
+// tab-separated (bench/run.sh makes the table). The binary is the one built with this
+// benchmark unless given as the argument.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::string_view kFrameEnd = "\x1b[?2026l";
+constexpr std::string_view kClearScreen = "\x1b[2J";
+constexpr std::string_view kLeaveAlternateScreen = "\x1b[?1049l";
+
+double Since(Clock::time_point start, Clock::time_point t) {
+  return std::chrono::duration<double>(t - start).count();
+}
+
+// Processor time the process has had so far, user and system, all its threads: the
+// kernel's count in nanoseconds (/proc/PID/task/TID/schedstat).
+double ProcessorSeconds(pid_t pid) {
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  double total_s = 0;
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+    std::ifstream stat(task.path() / "schedstat");
+    long long onCpu_ns = 0;
+    if (stat >> onCpu_ns) total_s += static_cast<double>(onCpu_ns) / 1e9;
+  }
+  return total_s;
+}
+
+struct Chunk {
+  std::size_t end = 0;  // offset just past the chunk in the output
+  double at_s = 0;      // when it was read, from the start
+};
+
+struct Frame {
+  double at_s = 0;  // when its last byte arrived
+  std::size_t bytes = 0;
+  bool clears = false;  // a full redraw: a new layout or a new mode
+};
+
+// What a run wrote, with times, and what it cost.
+struct Recording {
+  bool started = false;
+  std::string output;
+  std::vector<Chunk> chunks;
+  double keyAt_s = -1;
+  double restoredAt_s = -1;  // the alternate screen left
+  double exitAt_s = -1;
+  int exitStatus = -1;
+  double processor_s = 0;  // over the whole run, from wait4
+  double windowProcessor_s = 0;
+  double windowStart_s = 0;
+  double windowEnd_s = 0;
+};
+
+struct Scenario {
+  std::vector<std::string> args;
+  int columns = 120;
+  int rows = 40;
+  double beforeWindow_s = 1.5;  // from the first maze frame, for the start-up to settle
+  double window_s = 6;          // the steady part that the rates come from
+  long readLimit_Bps = 0;       // a slow terminal: at most this many bytes a second; 0 none
+};
+
+double ChunkTime(const Recording& r, std::size_t offset) {
+  const auto it = std::upper_bound(r.chunks.begin(), r.chunks.end(), offset,
+                                   [](std::size_t o, const Chunk& c) { return o < c.end; });
+  return it == r.chunks.end() ? r.chunks.back().at_s : it->at_s;
+}
+
+std::vector<Frame> Frames(const Recording& r) {
+  std::vector<Frame> frames;
+  std::size_t from = 0;
+  for (;;) {
+    const auto end = r.output.find(kFrameEnd, from);
+    if (end == std::string::npos) break;
+    const std::size_t stop = end + kFrameEnd.size();
+    const std::string_view body(r.output.data() + from, stop - from);
+    frames.push_back(
+        {ChunkTime(r, stop - 1), body.size(), body.find(kClearScreen) != std::string_view::npos});
+    from = stop;
+  }
+  return frames;
+}
+
+// The maze's screen is the second full redraw: the first shows the text screen of the start.
+std::optional<double> FirstMazeFrame(const std::vector<Frame>& frames) {
+  int clears = 0;
+  for (const Frame& f : frames) {
+    if (f.clears && ++clears == 2) return f.at_s;
+  }
+  return std::nullopt;
+}
+
+void ReadAvailable(int fd, Recording& r, Clock::time_point start, std::size_t limit) {
+  char buffer[65536];
+  const std::size_t want = std::min(limit, sizeof buffer);
+  if (want == 0) return;
+  const auto got = read(fd, buffer, want);
+  if (got <= 0) return;
+  r.output.append(buffer, static_cast<std::size_t>(got));
+  r.chunks.push_back({r.output.size(), Since(start, Clock::now())});
+  if (r.restoredAt_s < 0 && r.keyAt_s >= 0) {
+    const auto from = r.output.size() - static_cast<std::size_t>(got);
+    const auto back =
+        from >= kLeaveAlternateScreen.size() ? from - kLeaveAlternateScreen.size() : 0;
+    if (r.output.find(kLeaveAlternateScreen, back) != std::string::npos) {
+      r.restoredAt_s = r.chunks.back().at_s;
+    }
+  }
+}
+
+Recording Run(const std::string& binary, const Scenario& s) {
+  Recording r;
+  winsize size{};
+  size.ws_col = static_cast<unsigned short>(s.columns);
+  size.ws_row = static_cast<unsigned short>(s.rows);
+  int master = -1;
+  const auto start = Clock::now();
+  const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+  if (pid < 0) return r;
+  if (pid == 0) {
+    setenv("TERM", "xterm-256color", 1);
+    unsetenv("COLORTERM");
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(binary.c_str()));
+    for (const auto& a : s.args)
+      argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(binary.c_str(), argv.data());
+    _exit(127);
+  }
+  r.started = true;
+  fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+
+  // Reads until the window after the maze's first frame has passed, then presses a key and
+  // reads until the exit. A slow terminal takes at most its rate, in 10 ms slices.
+  constexpr double kSlice_s = 0.01;
+  constexpr double kNoMazeKey_s = 20;  // a run that shows no maze gets its key here
+  const std::size_t perSlice =
+      s.readLimit_Bps > 0
+          ? static_cast<std::size_t>(static_cast<double>(s.readLimit_Bps) * kSlice_s)
+          : SIZE_MAX;
+  double nextSlice_s = 0;
+  std::size_t sliceLeft = perSlice;
+  std::optional<double> mazeAt_s;
+  bool windowOpen = false;
+  rusage usage{};
+  for (;;) {
+    const double now_s = Since(start, Clock::now());
+    if (!mazeAt_s && (mazeAt_s = FirstMazeFrame(Frames(r)))) {
+      r.windowStart_s = *mazeAt_s + s.beforeWindow_s;
+      r.windowEnd_s = r.windowStart_s + s.window_s;
+    }
+    if (r.keyAt_s < 0) {
+      if (mazeAt_s && !windowOpen && now_s >= r.windowStart_s) {
+        windowOpen = true;
+        r.windowProcessor_s = -ProcessorSeconds(pid);
+      }
+      if (now_s >= (mazeAt_s ? r.windowEnd_s : kNoMazeKey_s)) {
+        if (windowOpen) r.windowProcessor_s += ProcessorSeconds(pid);
+        r.keyAt_s = Since(start, Clock::now());
+        const char key = ' ';
+        if (write(master, &key, 1) != 1) kill(pid, SIGKILL);
+      }
+    } else if (now_s > r.keyAt_s + 10) {
+      kill(pid, SIGKILL);  // the key did not end the run
+    }
+    if (now_s >= nextSlice_s) {
+      nextSlice_s = now_s + kSlice_s;
+      sliceLeft = perSlice;
+    }
+    if (sliceLeft > 0) {
+      pollfd p{master, POLLIN, 0};
+      if (poll(&p, 1, 5) > 0 && (p.revents & POLLIN)) {
+        const auto before = r.output.size();
+        ReadAvailable(master, r, start, sliceLeft);
+        sliceLeft -= std::min(sliceLeft, r.output.size() - before);
+      }
+    } else {
+      usleep(static_cast<useconds_t>(std::max(0.0, nextSlice_s - now_s) * 1e6));
+    }
+    int status = 0;
+    if (wait4(pid, &status, WNOHANG, &usage) == pid) {
+      r.exitAt_s = Since(start, Clock::now());
+      r.exitStatus = status;
+      for (;;) {  // what is still in the pseudo-terminal
+        const auto before = r.output.size();
+        ReadAvailable(master, r, start, SIZE_MAX);
+        if (r.output.size() == before) break;
+      }
+      break;
+    }
+  }
+  close(master);
+  r.processor_s = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                  static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  return r;
+}
+
+void Figure(const std::string& name, double value, const char* unit, const char* target) {
+  std::printf("%s\t%.3g\t%s\t%s\n", name.c_str(), value, unit, target);
+}
+
+bool Report(const std::string& name, const Recording& r, bool rates, const char* cpuTarget,
+            const char* bytesTarget, const char* framesTarget) {
+  const auto frames = Frames(r);
+  const auto maze = FirstMazeFrame(frames);
+  if (!r.started || !maze || r.keyAt_s < 0 || r.exitAt_s < 0) {
+    std::fprintf(stderr, "%s: no maze shown, or the run did not end (%zu bytes written)\n",
+                 name.c_str(), r.output.size());
+    return false;
+  }
+  if (rates) {
+    std::size_t bytes = 0;
+    int count = 0;
+    for (const Frame& f : frames) {
+      if (f.at_s < r.windowStart_s || f.at_s >= r.windowEnd_s) continue;
+      bytes += f.bytes;
+      ++count;
+    }
+    const double window_s = r.windowEnd_s - r.windowStart_s;
+    Figure(name + ": bytes written", static_cast<double>(bytes) / window_s / 1024, "KiB/s",
+           bytesTarget);
+    Figure(name + ": bytes a frame", count > 0 ? static_cast<double>(bytes) / count / 1024 : 0,
+           "KiB", "-");
+    Figure(name + ": frames", count / window_s, "frames/s", framesTarget);
+    Figure(name + ": processor time", 100 * r.windowProcessor_s / window_s, "% of a core",
+           cpuTarget);
+    Figure(name + ": start to the maze's first frame", 1000 * *maze, "ms", "< 50");
+  }
+  Figure(name + ": key to the terminal given back",
+         1000 * ((r.restoredAt_s >= 0 ? r.restoredAt_s : r.exitAt_s) - r.keyAt_s), "ms", "< 50");
+  Figure(name + ": key to the exit", 1000 * (r.exitAt_s - r.keyAt_s), "ms", "< 50");
+  return WIFEXITED(r.exitStatus) && WEXITSTATUS(r.exitStatus) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string binary = argc > 1 ? argv[1] : MAZEWALK_BIN;
+  // Whether this build has the terminal frontend at all.
+  Scenario probe;
+  probe.args = {"--display", "terminal", "--speed", "max", "--press", "0.1"};
+  probe.window_s = 0;
+  const Recording tried = Run(binary, probe);
+  if (tried.output.find("not available") != std::string::npos) {
+    std::fprintf(stderr, "terminal: not in this build of %s; skipped\n", binary.c_str());
+    return 0;
+  }
+
+  Scenario paced;
+  paced.args = {"--display", "terminal", "--speed", "1"};
+  Scenario fast;
+  fast.args = {"--display", "terminal", "--speed", "max"};
+  fast.window_s = 3;
+  Scenario slow = fast;
+  slow.readLimit_Bps = 100 * 1024;
+  const std::string size = std::to_string(paced.columns) + "x" + std::to_string(paced.rows);
+  bool ok =
+      Report("terminal " + size + ", --speed 1", Run(binary, paced), true, "< 3", "< 20", "-");
+  ok = Report("terminal " + size + ", --speed max", Run(binary, fast), true, "-", "-", ">= 30") &&
+       ok;
+  ok = Report("terminal " + size + ", --speed max, 100 KiB/s terminal", Run(binary, slow), false,
+              "-", "-", "-") &&
+       ok;
+  return ok ? 0 : 1;
+}
