@@ -1,9 +1,10 @@
 // Step throughput: the maze walk with its key poll through the real platform services at
-// full speed with no display, against a bare loop of the same rules over a plain byte
-// array with integer coordinates. Both start from the same state and must end in the same
-// one, pixel for pixel, or the comparison means nothing. Rounds of each alternate and the
-// best round counts, as the machine may be shared. Prints one line a figure:
-// name, value, unit, target, tab-separated (bench/run.sh makes the table).
+// full speed with no display, against two plain loops of the same rules over a byte array:
+// the bare loop, with integer coordinates, and the program's own float arithmetic with no
+// service in between. All three start from the same state and must end in the same one,
+// pixel for pixel, or the comparison means nothing. Rounds alternate and the best round of
+// each counts, as the machine may be shared. Prints one line a figure: name, value, unit,
+// target, tab-separated (bench/run.sh makes the table).
 #include <algorithm>
 #include <chrono>
 #include <cmath>
