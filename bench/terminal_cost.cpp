@@ -114,12 +114,24 @@ std::vector<Frame> Frames(const Recording& r) {
 }
 
 // The maze's screen is the second full redraw: the first shows the text screen of the start.
-std::optional<double> FirstMazeFrame(const std::vector<Frame>& frames) {
+// It stays black until the walk plots its first pixel, which the next frame shows: before
+// that the program counts timer ticks (one or two, 55 ms each) to seed its generator.
+std::optional<std::size_t> MazeFrameIndex(const std::vector<Frame>& frames) {
   int clears = 0;
-  for (const Frame& f : frames) {
-    if (f.clears && ++clears == 2) return f.at_s;
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    if (frames[i].clears && ++clears == 2) return i;
   }
   return std::nullopt;
+}
+std::optional<double> FirstMazeFrame(const std::vector<Frame>& frames) {
+  const auto index = MazeFrameIndex(frames);
+  if (!index) return std::nullopt;
+  return frames[*index].at_s;
+}
+std::optional<double> FirstWalkedPixel(const std::vector<Frame>& frames) {
+  const auto index = MazeFrameIndex(frames);
+  if (!index || *index + 1 >= frames.size()) return std::nullopt;
+  return frames[*index + 1].at_s;
 }
 
 void ReadAvailable(int fd, Recording& r, Clock::time_point start, std::size_t limit) {
@@ -232,8 +244,14 @@ void Figure(const std::string& name, double value, const char* unit, const char*
   std::printf("%s\t%.3g\t%s\t%s\n", name.c_str(), value, unit, target);
 }
 
-bool Report(const std::string& name, const Recording& r, bool rates, const char* cpuTarget,
-            const char* bytesTarget, const char* framesTarget) {
+struct Targets {
+  const char* processor = "-";
+  const char* bytes = "-";
+  const char* frames = "-";
+};
+
+bool Report(const std::string& name, const Recording& r, bool rates, bool startTimes,
+            const Targets& targets) {
   const auto frames = Frames(r);
   const auto maze = FirstMazeFrame(frames);
   if (!r.started || !maze || r.keyAt_s < 0 || r.exitAt_s < 0) {
@@ -251,13 +269,18 @@ bool Report(const std::string& name, const Recording& r, bool rates, const char*
     }
     const double window_s = r.windowEnd_s - r.windowStart_s;
     Figure(name + ": bytes written", static_cast<double>(bytes) / window_s / 1024, "KiB/s",
-           bytesTarget);
+           targets.bytes);
     Figure(name + ": bytes a frame", count > 0 ? static_cast<double>(bytes) / count / 1024 : 0,
            "KiB", "-");
-    Figure(name + ": frames", count / window_s, "frames/s", framesTarget);
+    Figure(name + ": frames", count / window_s, "frames/s", targets.frames);
     Figure(name + ": processor time", 100 * r.windowProcessor_s / window_s, "% of a core",
-           cpuTarget);
-    Figure(name + ": start to the maze's first frame", 1000 * *maze, "ms", "< 50");
+           targets.processor);
+  }
+  if (startTimes) {
+    Figure(name + ": start to the maze's screen", 1000 * *maze, "ms", "< 50");
+    if (const auto pixel = FirstWalkedPixel(frames)) {
+      Figure(name + ": start to the walk's first pixel", 1000 * *pixel, "ms", "-");
+    }
   }
   Figure(name + ": key to the terminal given back",
          1000 * ((r.restoredAt_s >= 0 ? r.restoredAt_s : r.exitAt_s) - r.keyAt_s), "ms", "< 50");
@@ -279,20 +302,25 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  // A common window (scaled braille), and one with room for every pixel (half blocks).
   Scenario paced;
   paced.args = {"--display", "terminal", "--speed", "1"};
+  Scenario pixels = paced;
+  pixels.columns = 320;
+  pixels.rows = 100;
   Scenario fast;
   fast.args = {"--display", "terminal", "--speed", "max"};
   fast.window_s = 3;
   Scenario slow = fast;
   slow.readLimit_Bps = 100 * 1024;
-  const std::string size = std::to_string(paced.columns) + "x" + std::to_string(paced.rows);
-  bool ok =
-      Report("terminal " + size + ", --speed 1", Run(binary, paced), true, "< 3", "< 20", "-");
-  ok = Report("terminal " + size + ", --speed max", Run(binary, fast), true, "-", "-", ">= 30") &&
-       ok;
-  ok = Report("terminal " + size + ", --speed max, 100 KiB/s terminal", Run(binary, slow), false,
-              "-", "-", "-") &&
-       ok;
+  const auto named = [](const Scenario& s, const char* what) {
+    return "terminal " + std::to_string(s.columns) + "x" + std::to_string(s.rows) + ", " + what;
+  };
+  bool ok = true;
+  ok &= Report(named(paced, "--speed 1"), Run(binary, paced), true, true, {"< 3", "< 20", "-"});
+  ok &= Report(named(pixels, "--speed 1"), Run(binary, pixels), true, false, {"< 3", "< 20", "-"});
+  ok &= Report(named(fast, "--speed max"), Run(binary, fast), true, true, {"-", "-", ">= 30"});
+  ok &= Report(named(slow, "--speed max, a terminal taking 100 KiB/s"), Run(binary, slow), true,
+               false, {});
   return ok ? 0 : 1;
 }
