@@ -1,0 +1,36 @@
+#include "platform/host/terminal/frame_budget.h"
+
+#include <algorithm>
+
+namespace host::terminal {
+namespace {
+
+constexpr std::int64_t kSecond_ns = 1'000'000'000;
+
+std::int64_t WindowOpens_ns(const FrameBudget& budget) {
+  if (budget.counted < budget.recent_ns.size()) return INT64_MIN;
+  return budget.recent_ns[budget.oldest] + kSecond_ns + 1;
+}
+
+}  // namespace
+
+bool FrameAllowed(const FrameBudget& budget, std::int64_t now_ns) {
+  return now_ns >= NextFrameAllowed_ns(budget);
+}
+
+std::int64_t NextFrameAllowed_ns(const FrameBudget& budget) {
+  return std::max(budget.next_slot_ns, WindowOpens_ns(budget));
+}
+
+void CountFrame(FrameBudget& budget, std::int64_t now_ns) {
+  // Slots follow each other a frame apart; a frame later than its slot moves the next one
+  // on, but never closer than kFrameSpacing_ns - kFrameEarliness_ns to this frame.
+  const std::int64_t on_grid =
+      budget.next_slot_ns == INT64_MIN ? INT64_MIN : budget.next_slot_ns + kFrameSpacing_ns;
+  budget.next_slot_ns = std::max(on_grid, now_ns + kFrameSpacing_ns - kFrameEarliness_ns);
+  budget.recent_ns[budget.oldest] = now_ns;
+  budget.oldest = (budget.oldest + 1) % budget.recent_ns.size();
+  budget.counted = std::min(budget.counted + 1, budget.recent_ns.size());
+}
+
+}  // namespace host::terminal
