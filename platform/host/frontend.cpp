@@ -88,8 +88,9 @@ std::string FrontendCounts(const Frontend& frontend) {
       };
       return field("frames", counts.frames) + field("fullFrames", counts.full_frames) +
              field("bytes", counts.bytes) + field("rateSkips", counts.rate_skips) +
-             field("backlogSkips", counts.backlog_skips) + field("cutFrames", counts.cut_frames) +
-             field("droppedFrames", counts.dropped_frames) + field("keystrokes", counts.keystrokes);
+             field("backlogSkips", counts.backlog_skips) + field("lateFrames", counts.late_frames) +
+             field("cutFrames", counts.cut_frames) + field("droppedFrames", counts.dropped_frames) +
+             field("keystrokes", counts.keystrokes);
     }
   }
   return {};

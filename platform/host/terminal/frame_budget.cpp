@@ -23,11 +23,12 @@ std::int64_t NextFrameAllowed_ns(const FrameBudget& budget) {
 }
 
 void CountFrame(FrameBudget& budget, std::int64_t now_ns) {
-  // Slots follow each other a frame apart; a frame later than its slot moves the next one
-  // on, but never closer than kFrameSpacing_ns - kFrameEarliness_ns to this frame.
-  const std::int64_t on_grid =
-      budget.next_slot_ns == INT64_MIN ? INT64_MIN : budget.next_slot_ns + kFrameSpacing_ns;
-  budget.next_slot_ns = std::max(on_grid, now_ns + kFrameSpacing_ns - kFrameEarliness_ns);
+  const bool on_grid =
+      budget.next_slot_ns != INT64_MIN && now_ns < budget.next_slot_ns + kFrameSpacing_ns;
+  // A frame a whole slot late or more starts the grid again: no catching up in a burst.
+  budget.next_slot_ns = on_grid ? budget.next_slot_ns + kFrameSpacing_ns
+                                : now_ns + kFrameSpacing_ns - kFrameEarliness_ns;
+  budget.next_slot_ns = std::max(budget.next_slot_ns, now_ns + kFrameMinimumGap_ns);
   budget.recent_ns[budget.oldest] = now_ns;
   budget.oldest = (budget.oldest + 1) % budget.recent_ns.size();
   budget.counted = std::min(budget.counted + 1, budget.recent_ns.size());

@@ -10,9 +10,12 @@ namespace host::terminal {
 
 inline constexpr int kFramesPerSecond = 60;
 inline constexpr std::int64_t kFrameSpacing_ns = 1'000'000'000 / kFramesPerSecond;
-// A frame may come this much before its slot: the host's frame times wobble around the
-// wall clock by up to a pacing slice, and an early frame must not cost a whole slot.
+// Frames go out on a grid of slots a spacing apart. The host's frame times wobble around
+// the wall clock by up to a pacing slice, so a grid begun afresh starts this much early:
+// a frame that comes a little before its time must not cost a whole slot.
 inline constexpr std::int64_t kFrameEarliness_ns = kFrameSpacing_ns / 2;
+// Two frames never go out closer together than this.
+inline constexpr std::int64_t kFrameMinimumGap_ns = kFrameSpacing_ns / 4;
 
 struct FrameBudget {
   std::int64_t next_slot_ns = INT64_MIN;  // the earliest time for the next frame

@@ -1,5 +1,6 @@
 #include "platform/host/terminal/terminal_frontend.h"
 
+#include <termios.h>
 #include <time.h>
 
 #include <algorithm>
@@ -28,9 +29,13 @@ std::int64_t CoarseNow_ns() {
   return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
+void CutFrame(TerminalFrontend& frontend);
+
+// A frame made for the old size is of no use at the new one.
 void TakeResize(TerminalFrontend& frontend) {
   if (!frontend.tty->TakeResize()) return;
   if (const auto size = frontend.tty->WindowSize()) frontend.size = *size;
+  CutFrame(frontend);
   frontend.screen_known = false;
 }
 
@@ -62,45 +67,100 @@ void KeepShown(TerminalFrontend& frontend, const CellGrid& cells, bool only_chan
   std::fill(changed.begin(), changed.end(), std::uint8_t{0});
 }
 
-// Renders the screen against what the terminal shows and writes it.
+// The frame is all out: the terminal shows the cached picture.
+void Shown(TerminalFrontend& frontend, const FrameInFlight& frame) {
+  const ScreenPicture& picture = frontend.picture.picture;
+  frontend.screen_known = true;
+  frontend.notice_shown = frame.notice;
+  frontend.layout = picture.layout;
+  KeepShown(frontend, picture.cells, frame.incremental);
+  frontend.shown_changes = frame.changes;
+}
+
+void CountWhole(TerminalFrontend& frontend, const FrameInFlight& frame) {
+  ++frontend.counts.frames;
+  if (!frame.incremental) ++frontend.counts.full_frames;
+}
+
+// Gives up the frame in flight: part of it is on the screen, so nothing there can be
+// trusted, and the next frame starts by cancelling it.
+void CutFrame(TerminalFrontend& frontend) {
+  if (!frontend.in_flight) return;
+  frontend.in_flight.reset();
+  frontend.screen_known = false;
+  ++frontend.counts.cut_frames;
+}
+
+// Writes more of the frame in flight, waiting at most wait_ms. True when none is left.
+bool SendRest(TerminalFrontend& frontend, int wait_ms) {
+  if (!frontend.in_flight) return true;
+  FrameInFlight& frame = *frontend.in_flight;
+  std::size_t written = 0;
+  const std::uint64_t before = frontend.tty->BytesWritten();
+  const WriteOutcome outcome = frontend.tty->ContinueFrame(frame.rest, wait_ms, &written);
+  frontend.counts.bytes += frontend.tty->BytesWritten() - before;
+  const std::int64_t now = WallNow_ns();
+  switch (outcome) {
+    case WriteOutcome::kWritten:
+      CountWhole(frontend, frame);
+      ++frontend.counts.late_frames;
+      Shown(frontend, frame);
+      frontend.in_flight.reset();
+      return true;
+    case WriteOutcome::kCut:
+    case WriteOutcome::kDropped:
+      frame.rest.erase(0, written);
+      if (written > 0) frame.progress_ns = now;
+      if (now - frame.progress_ns < kFrameStall_ns) return false;
+      CutFrame(frontend);
+      return true;
+    case WriteOutcome::kFailed:
+      frontend.failed = true;
+      frontend.in_flight.reset();
+      return true;
+  }
+  return true;
+}
+
+// Renders the screen against what the terminal shows and writes it; what the terminal
+// does not take within wait_ms stays in flight.
 void DrawScreen(TerminalFrontend& frontend, const pc::Machine& machine, int wait_ms) {
   const ScreenPicture& picture = UpdatePicture(frontend.picture, machine, frontend.size);
-  const bool notice = picture.layout.encoding == CellEncoding::kTooSmall;
-  const bool incremental =
+  FrameInFlight frame;
+  frame.notice = picture.layout.encoding == CellEncoding::kTooSmall;
+  frame.incremental =
       frontend.screen_known && !frontend.notice_shown && frontend.layout == picture.layout;
+  frame.changes = machine.display.changes;
   std::string bytes;
-  if (notice) {
+  if (frame.notice) {
     if (!frontend.screen_known || !frontend.notice_shown) bytes = RenderNotice(frontend.size);
   } else {
-    bytes = incremental
+    bytes = frame.incremental
                 ? RenderChangedRows(frontend.shown, picture.cells, frontend.picture.changed_rows,
                                     picture.layout.origin_column, picture.layout.origin_row,
                                     frontend.style)
                 : RenderFrame(nullptr, picture.cells, picture.layout.origin_column,
                               picture.layout.origin_row, frontend.style);
   }
+  if (bytes.empty()) {  // the changes did not change the look
+    Shown(frontend, frame);
+    return;
+  }
+  std::size_t written = 0;
   const std::uint64_t before = frontend.tty->BytesWritten();
-  const WriteOutcome outcome =
-      bytes.empty() ? WriteOutcome::kWritten : frontend.tty->WriteFrame(bytes, wait_ms);
+  const WriteOutcome outcome = frontend.tty->WriteFrame(bytes, wait_ms, &written);
   frontend.counts.bytes += frontend.tty->BytesWritten() - before;
   switch (outcome) {
     case WriteOutcome::kWritten:
-      if (!bytes.empty()) {
-        CountFrame(frontend.budget, WallNow_ns());
-        ++frontend.counts.frames;
-        if (!incremental) ++frontend.counts.full_frames;
-      }
-      frontend.screen_known = true;
-      frontend.notice_shown = notice;
-      frontend.layout = picture.layout;
-      KeepShown(frontend, picture.cells, incremental);
-      frontend.shown_changes = machine.display.changes;
+      CountFrame(frontend.budget, WallNow_ns());
+      CountWhole(frontend, frame);
+      Shown(frontend, frame);
       break;
     case WriteOutcome::kCut:
-      // Part of a frame is on the screen: nothing there can be trusted.
       CountFrame(frontend.budget, WallNow_ns());
-      ++frontend.counts.cut_frames;
-      frontend.screen_known = false;
+      frame.rest = bytes.substr(written);
+      frame.progress_ns = WallNow_ns();
+      frontend.in_flight = std::move(frame);
       break;
     case WriteOutcome::kDropped:
       ++frontend.counts.dropped_frames;
@@ -135,6 +195,11 @@ bool FrameWanted(const TerminalFrontend& frontend) {
 void PresentScreen(TerminalFrontend& frontend, const pc::Machine& machine) {
   if (!Drawable(frontend)) return;
   TakeResize(frontend);
+  // A frame still going out comes first; the terminal may take more of it now.
+  if (!SendRest(frontend, 0)) {
+    ++frontend.counts.backlog_skips;
+    return;
+  }
   if (Unchanged(frontend, machine)) return;
   if (!FrameAllowed(frontend.budget, WallNow_ns())) {
     ++frontend.counts.rate_skips;
@@ -152,10 +217,12 @@ void PresentScreen(TerminalFrontend& frontend, const pc::Machine& machine) {
 void PresentLastScreen(TerminalFrontend& frontend, const pc::Machine& machine) {
   if (!Drawable(frontend)) return;
   TakeResize(frontend);
+  if (!SendRest(frontend, kLastFrameWait_ms)) CutFrame(frontend);
   if (Unchanged(frontend, machine)) return;
   const std::int64_t wait_ns = NextFrameAllowed_ns(frontend.budget) - WallNow_ns();
   if (wait_ns > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(wait_ns));
   DrawScreen(frontend, machine, kLastFrameWait_ms);
+  if (!SendRest(frontend, kLastFrameWait_ms)) CutFrame(frontend);
 }
 
 bool KeyboardOpen(const TerminalFrontend& frontend) {
@@ -170,15 +237,14 @@ std::optional<std::uint16_t> ReadKeystroke(TerminalFrontend& frontend) {
     if (now == frontend.last_input_look_ns) return std::nullopt;
     frontend.last_input_look_ns = now;
   }
+  // A keystroke whose rest did not come in time is dropped: what comes now is another.
+  if (!frontend.key_bytes.empty() && WallNow_ns() > frontend.key_deadline_ns) {
+    frontend.key_bytes.clear();
+  }
   for (;;) {
+    // With a keystroke begun, its rest may still be on its way: it is looked for next time.
     const std::optional<std::uint8_t> byte = tty.ReadByte();
-    if (!byte) {
-      // The rest of a keystroke begun earlier may still be on its way.
-      if (!frontend.key_bytes.empty() && WallNow_ns() > frontend.key_deadline_ns) {
-        frontend.key_bytes.clear();
-      }
-      return std::nullopt;
-    }
+    if (!byte) return std::nullopt;
     frontend.key_bytes.push_back(*byte);
     frontend.key_deadline_ns = WallNow_ns() + kKeystrokeGap_ns;
     const KeyDecode decoded = DecodeKey(frontend.key_bytes, tty.ByteWaiting());
@@ -208,11 +274,14 @@ void StopTerminalFrontend(TerminalFrontend& frontend, std::string_view text) {
   const std::uint64_t before = frontend.tty->BytesWritten();
   frontend.tty->Restore();
   if (!text.empty()) {
-    // The terminal's own modes are back, but whether they turn a line feed into a new line
-    // is theirs to say: write whole line ends.
+    // The terminal's own modes are back: unless they turn a line feed into a new line,
+    // write whole line ends.
+    termios modes{};
+    const bool newlines = tcgetattr(frontend.tty->fd(), &modes) == 0 &&
+                          (modes.c_oflag & OPOST) != 0 && (modes.c_oflag & ONLCR) != 0;
     std::string lines;
     for (const char c : text) {
-      if (c == '\n') lines.push_back('\r');
+      if (c == '\n' && !newlines) lines.push_back('\r');
       lines.push_back(c);
     }
     frontend.tty->WriteAll(lines);

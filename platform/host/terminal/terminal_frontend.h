@@ -19,9 +19,13 @@
 
 namespace host::terminal {
 
-// A frame that the terminal does not take waits this long at most before it is cut: the
-// virtual PC never stalls for more than a frame.
+// A frame waits this long at most for the terminal to take it: the virtual PC never
+// stalls for more than a frame. What the terminal has not taken by then goes out later,
+// a little at each chance, and no new frame is made until it has.
 inline constexpr int kFrameWait_ms = 16;
+// A frame whose rest the terminal takes nothing of for this long is given up (cut): the
+// next frame cancels it and draws everything.
+inline constexpr std::int64_t kFrameStall_ns = 1'000'000'000;
 // The last frame, before the terminal is given back, may wait longer.
 inline constexpr int kLastFrameWait_ms = 500;
 // The bytes of a keystroke come together; a keystroke begun and not finished within this
@@ -35,9 +39,19 @@ struct TerminalCounts {
   std::uint64_t bytes = 0;           // everything written to the terminal
   std::uint64_t rate_skips = 0;      // changes held back: 60 frames a second already
   std::uint64_t backlog_skips = 0;   // changes held back: the terminal had not taken output
-  std::uint64_t cut_frames = 0;      // frames the terminal took only part of
+  std::uint64_t late_frames = 0;     // frames that went out over more than one chance
+  std::uint64_t cut_frames = 0;      // frames given up halfway
   std::uint64_t dropped_frames = 0;  // frames the terminal took nothing of
   std::uint64_t keystrokes = 0;
+};
+
+// A frame the terminal has taken only part of so far.
+struct FrameInFlight {
+  std::string rest;              // what has not gone out yet
+  std::int64_t progress_ns = 0;  // when the terminal last took some of it
+  bool incremental = false;      // drawn over the frame before, not from a cleared screen
+  bool notice = false;
+  std::uint64_t changes = 0;  // the display's change count it shows
 };
 
 struct TerminalFrontend {
@@ -51,8 +65,9 @@ struct TerminalFrontend {
   bool notice_shown = false;
   Layout layout{};
   CellGrid shown{};
-  std::uint64_t shown_changes = 0;  // the display's change count when it was drawn
-  PictureCache picture{};           // the picture last made, drawn or not
+  std::uint64_t shown_changes = 0;         // the display's change count when it was drawn
+  PictureCache picture{};                  // the picture last made, drawn or not
+  std::optional<FrameInFlight> in_flight;  // the picture's frame, until it is all out
   // A keystroke read in part, and when its next byte is due at the latest.
   std::vector<std::uint8_t> key_bytes;
   std::int64_t key_deadline_ns = 0;

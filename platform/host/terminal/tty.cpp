@@ -285,7 +285,8 @@ bool TtySession::OutputRoom() const {
   return poll(&p, 1, 0) > 0 && (p.revents & POLLOUT) != 0;
 }
 
-WriteOutcome TtySession::WriteFrame(std::string_view bytes, int wait_ms) {
+WriteOutcome TtySession::WriteFrame(std::string_view bytes, int wait_ms, std::size_t* written) {
+  if (written != nullptr) *written = 0;
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(wait_ms);
   if (frame_cut_) {
     const long cancelled = WriteUntil(fd_, std::string_view(&kCancel, 1), deadline);
@@ -294,13 +295,27 @@ WriteOutcome TtySession::WriteFrame(std::string_view bytes, int wait_ms) {
     ++bytes_written_;
     frame_cut_ = false;
   }
+  return WriteRest(bytes, deadline, written);
+}
+
+WriteOutcome TtySession::ContinueFrame(std::string_view rest, int wait_ms, std::size_t* written) {
+  if (written != nullptr) *written = 0;
+  return WriteRest(rest, Clock::now() + std::chrono::milliseconds(wait_ms), written);
+}
+
+WriteOutcome TtySession::WriteRest(std::string_view bytes, Clock::time_point deadline,
+                                   std::size_t* written) {
   const long n = WriteUntil(fd_, bytes, deadline);
   if (n < 0) return WriteOutcome::kFailed;
   bytes_written_ += static_cast<std::uint64_t>(n);
-  if (static_cast<std::size_t>(n) == bytes.size()) return WriteOutcome::kWritten;
-  if (n == 0) return WriteOutcome::kDropped;
+  if (written != nullptr) *written = static_cast<std::size_t>(n);
+  if (static_cast<std::size_t>(n) == bytes.size()) {
+    frame_cut_ = false;
+    return WriteOutcome::kWritten;
+  }
+  if (n == 0 && !frame_cut_) return WriteOutcome::kDropped;
   frame_cut_ = true;
-  return WriteOutcome::kCut;
+  return n == 0 ? WriteOutcome::kDropped : WriteOutcome::kCut;
 }
 
 bool TtySession::WriteAll(std::string_view bytes) {

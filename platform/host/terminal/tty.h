@@ -4,6 +4,7 @@
 
 #include <termios.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -82,9 +83,13 @@ class TtySession {
   bool OutputRoom() const;
   // Every byte written to the terminal so far, the session's own sequences included.
   std::uint64_t BytesWritten() const { return bytes_written_; }
-  // Writes a frame, waiting at most wait_ms for the terminal to drain. After a kCut the next
-  // write starts by cancelling the sequence that was cut.
-  WriteOutcome WriteFrame(std::string_view bytes, int wait_ms);
+  // Writes a frame, waiting at most wait_ms for the terminal to drain; `written` (if given)
+  // gets how many bytes went out. After a kCut the next WriteFrame starts by cancelling the
+  // sequence that was cut.
+  WriteOutcome WriteFrame(std::string_view bytes, int wait_ms, std::size_t* written = nullptr);
+  // Writes `rest`, what a kCut left of a frame, where the frame stopped: kWritten once the
+  // frame is whole, kCut while some is still left, kDropped when none of it went out now.
+  WriteOutcome ContinueFrame(std::string_view rest, int wait_ms, std::size_t* written);
   // Writes all of `bytes`, however long it takes; false when the terminal is gone.
   bool WriteAll(std::string_view bytes);
 
@@ -101,6 +106,8 @@ class TtySession {
   std::uint64_t bytes_written_ = 0;
 
   void RestoreWithSignalsBlocked();
+  WriteOutcome WriteRest(std::string_view bytes, std::chrono::steady_clock::time_point deadline,
+                         std::size_t* written);
 };
 
 }  // namespace host::terminal
