@@ -181,6 +181,10 @@ int RunProgram(int argc, const char* const* argv, void (*program)()) {
     EndOfRun(session);
   }
   host::CaptureScreen(session.host.capture, session.machine, "end");
+  host::PresentLastFrame(session.host, session.machine);
+  if (const std::string shown = host::FrontendCounts(session.host.frontend); !shown.empty()) {
+    TraceEvent(session, "frontend", shown);
+  }
   TraceEvent(session, "exit", ",\"code\":" + std::to_string(exitCode));
   host::StopHost(session.host, session.consoleEcho);
   return exitCode;

@@ -75,7 +75,8 @@ void Service(Host& host, pc::Machine& machine) {
     pc::PushKey(machine.memory, presses[host.nextPress].keyWord);
     ++host.nextPress;
   }
-  if (host.frontend.kind != DisplayKind::None && now >= host.nextFrame_ns) {
+  if (host.frontend.kind != DisplayKind::None &&
+      (now >= host.nextFrame_ns || FrameWanted(host.frontend))) {
     PresentFrame(host.frontend, machine);
     host.nextFrame_ns = now + kFrameInterval_ns;
   }
@@ -142,6 +143,10 @@ void WriteStdout(std::string_view bytes) {
     if (put <= 0) return;  // nowhere to write: the output is lost, the run goes on
     bytes.remove_prefix(static_cast<std::size_t>(put));
   }
+}
+
+void PresentLastFrame(Host& host, const pc::Machine& machine) {
+  PresentLastFrame(host.frontend, machine);
 }
 
 void StopHost(Host& host, std::string_view textForUser) {

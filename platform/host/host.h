@@ -88,6 +88,9 @@ bool HostStdoutIsTerminal();
 int ReadStdinByte();  // -1 at the end of the input or on a read error
 void WriteStdout(std::string_view bytes);
 
+// Shows the display as it is at the end of the run, before StopHost gives it back.
+void PresentLastFrame(Host& host, const pc::Machine& machine);
+
 // Ends the host's part of the run: the frontend gives the display back.
 void StopHost(Host& host, std::string_view textForUser);
 

@@ -1,5 +1,6 @@
 #include "platform/host/terminal/renderer.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -107,16 +108,14 @@ void AppendColours(std::string& out, ColourState& current, const Cell& cell,
   out.push_back('m');
 }
 
-}  // namespace
-
-ColourMode ColourModeFromColorterm(const char* colorterm) {
-  if (colorterm == nullptr) return ColourMode::kAnsi16;
-  const std::string_view value = colorterm;
-  return value == "truecolor" || value == "24bit" ? ColourMode::kTrueColour : ColourMode::kAnsi16;
+bool RowFlagged(std::span<const std::uint8_t> rows, int row) {
+  const auto index = static_cast<std::size_t>(row);
+  return index >= rows.size() || rows[index] != 0;
 }
 
-std::string RenderFrame(const CellGrid* previous, const CellGrid& next, int origin_column,
-                        int origin_row, const RenderStyle& style) {
+std::string Render(const CellGrid* previous, const CellGrid& next,
+                   std::span<const std::uint8_t> changed_rows, int origin_column, int origin_row,
+                   const RenderStyle& style) {
   const bool full = previous == nullptr || previous->columns != next.columns ||
                     previous->rows != next.rows || previous->cells.size() != next.cells.size();
   std::string body;
@@ -124,6 +123,16 @@ std::string RenderFrame(const CellGrid* previous, const CellGrid& next, int orig
   CursorState cursor;
   ColourState colours;
   for (int row = 0; row < next.rows; ++row) {
+    if (!full && !RowFlagged(changed_rows, row)) continue;
+    if (!full) {
+      // Most rows of a frame are as they were: skip those whole.
+      const auto begin = static_cast<std::ptrdiff_t>(CellIndex(next, 0, row));
+      const auto end = begin + next.columns;
+      if (std::equal(next.cells.begin() + begin, next.cells.begin() + end,
+                     previous->cells.begin() + begin)) {
+        continue;
+      }
+    }
     for (int column = 0; column < next.columns; ++column) {
       const Cell& cell = CellAt(next, column, row);
       if (!full && SameLook(CellAt(*previous, column, row), cell)) continue;
@@ -146,6 +155,25 @@ std::string RenderFrame(const CellGrid* previous, const CellGrid& next, int orig
   frame += body;
   frame += kEndSynchronized;
   return frame;
+}
+
+}  // namespace
+
+ColourMode ColourModeFromColorterm(const char* colorterm) {
+  if (colorterm == nullptr) return ColourMode::kAnsi16;
+  const std::string_view value = colorterm;
+  return value == "truecolor" || value == "24bit" ? ColourMode::kTrueColour : ColourMode::kAnsi16;
+}
+
+std::string RenderFrame(const CellGrid* previous, const CellGrid& next, int origin_column,
+                        int origin_row, const RenderStyle& style) {
+  return Render(previous, next, {}, origin_column, origin_row, style);
+}
+
+std::string RenderChangedRows(const CellGrid& previous, const CellGrid& next,
+                              std::span<const std::uint8_t> changed_rows, int origin_column,
+                              int origin_row, const RenderStyle& style) {
+  return Render(&previous, next, changed_rows, origin_column, origin_row, style);
 }
 
 std::string RenderNotice(TerminalSize terminal, std::string_view message) {

@@ -1,6 +1,8 @@
 // Turns cell grids into the escape sequences that put them on the terminal.
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -31,6 +33,13 @@ struct RenderStyle {
 // nothing changes. Each frame assumes nothing of the cursor or colours left by the last.
 std::string RenderFrame(const CellGrid* previous, const CellGrid& next, int origin_column,
                         int origin_row, const RenderStyle& style);
+
+// RenderFrame from a `previous` of the same size, looking only at the rows flagged in
+// `changed_rows` (one flag a row of cells; a missing flag counts as set): the caller knows
+// the others are as they were.
+std::string RenderChangedRows(const CellGrid& previous, const CellGrid& next,
+                              std::span<const std::uint8_t> changed_rows, int origin_column,
+                              int origin_row, const RenderStyle& style);
 
 inline constexpr std::string_view kTooSmallMessage = "Terminal too small";
 

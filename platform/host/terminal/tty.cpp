@@ -192,7 +192,31 @@ TtySession::TtySession(const TtyOptions& options) {
     InstallHandlers();
     handlers_installed_ = true;
   }
-  WriteUntil(fd_, kEnterSequence, Clock::now() + std::chrono::milliseconds(kRestoreWait_ms));
+  const long entered =
+      WriteUntil(fd_, kEnterSequence, Clock::now() + std::chrono::milliseconds(kRestoreWait_ms));
+  if (entered > 0) bytes_written_ += static_cast<std::uint64_t>(entered);
+}
+
+void TtySession::RestoreWithSignalsBlocked() {
+  if (g_restore_armed == 0) return;
+  const std::string_view restore = RestoreSequence();
+  const std::string_view tail =
+      restore.substr(static_cast<std::size_t>(frame_cut_ ? 0 : 1));  // CAN only if needed
+  const long n = WriteUntil(fd_, tail, Clock::now() + std::chrono::milliseconds(kRestoreWait_ms));
+  if (n > 0) bytes_written_ += static_cast<std::uint64_t>(n);
+  frame_cut_ = false;
+  g_restore_armed = 0;
+  tcsetattr(fd_, TCSANOW, &saved_);
+}
+
+void TtySession::Restore() {
+  // No handler may run halfway through: a fatal signal that comes now is handled after,
+  // when there is nothing left to restore.
+  const sigset_t handled = HandledSignals();
+  sigset_t old_mask;
+  pthread_sigmask(SIG_BLOCK, &handled, &old_mask);
+  RestoreWithSignalsBlocked();
+  pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
 }
 
 TtySession::~TtySession() {
@@ -201,14 +225,7 @@ TtySession::~TtySession() {
   const sigset_t handled = HandledSignals();
   sigset_t old_mask;
   pthread_sigmask(SIG_BLOCK, &handled, &old_mask);
-  if (g_restore_armed != 0) {
-    const std::string_view restore = RestoreSequence();
-    const std::string_view tail =
-        restore.substr(static_cast<std::size_t>(frame_cut_ ? 0 : 1));  // CAN only if needed
-    WriteUntil(fd_, tail, Clock::now() + std::chrono::milliseconds(kRestoreWait_ms));
-    g_restore_armed = 0;
-    tcsetattr(fd_, TCSANOW, &saved_);
-  }
+  RestoreWithSignalsBlocked();
   if (handlers_installed_) RemoveHandlers();
   g_restore_fd = -1;
   g_session_open = false;
@@ -226,6 +243,10 @@ std::optional<TerminalSize> TtySession::WindowSize() const {
 
 bool TtySession::TakeResize() {
   return g_resized.exchange(false);
+}
+
+bool TtySession::ResizePending() const {
+  return g_resized.load(std::memory_order_relaxed);
 }
 
 bool TtySession::ByteWaiting() const {
@@ -259,24 +280,48 @@ std::size_t TtySession::QueuedOutputBytes() const {
   return static_cast<std::size_t>(queued);
 }
 
-WriteOutcome TtySession::WriteFrame(std::string_view bytes, int wait_ms) {
+bool TtySession::OutputRoom() const {
+  pollfd p{fd_, POLLOUT, 0};
+  return poll(&p, 1, 0) > 0 && (p.revents & POLLOUT) != 0;
+}
+
+WriteOutcome TtySession::WriteFrame(std::string_view bytes, int wait_ms, std::size_t* written) {
+  if (written != nullptr) *written = 0;
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(wait_ms);
   if (frame_cut_) {
     const long cancelled = WriteUntil(fd_, std::string_view(&kCancel, 1), deadline);
     if (cancelled < 0) return WriteOutcome::kFailed;
     if (cancelled == 0) return WriteOutcome::kDropped;
+    ++bytes_written_;
     frame_cut_ = false;
   }
+  return WriteRest(bytes, deadline, written);
+}
+
+WriteOutcome TtySession::ContinueFrame(std::string_view rest, int wait_ms, std::size_t* written) {
+  if (written != nullptr) *written = 0;
+  return WriteRest(rest, Clock::now() + std::chrono::milliseconds(wait_ms), written);
+}
+
+WriteOutcome TtySession::WriteRest(std::string_view bytes, Clock::time_point deadline,
+                                   std::size_t* written) {
   const long n = WriteUntil(fd_, bytes, deadline);
   if (n < 0) return WriteOutcome::kFailed;
-  if (static_cast<std::size_t>(n) == bytes.size()) return WriteOutcome::kWritten;
-  if (n == 0) return WriteOutcome::kDropped;
+  bytes_written_ += static_cast<std::uint64_t>(n);
+  if (written != nullptr) *written = static_cast<std::size_t>(n);
+  if (static_cast<std::size_t>(n) == bytes.size()) {
+    frame_cut_ = false;
+    return WriteOutcome::kWritten;
+  }
+  if (n == 0 && !frame_cut_) return WriteOutcome::kDropped;
   frame_cut_ = true;
-  return WriteOutcome::kCut;
+  return n == 0 ? WriteOutcome::kDropped : WriteOutcome::kCut;
 }
 
 bool TtySession::WriteAll(std::string_view bytes) {
-  return terminal::WriteAll(fd_, bytes);
+  if (!terminal::WriteAll(fd_, bytes)) return false;
+  bytes_written_ += bytes.size();
+  return true;
 }
 
 }  // namespace host::terminal

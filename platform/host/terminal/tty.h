@@ -4,6 +4,7 @@
 
 #include <termios.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -62,6 +63,8 @@ class TtySession {
   std::optional<TerminalSize> WindowSize() const;
   // Whether a SIGWINCH came since the last call.
   bool TakeResize();
+  // Whether a SIGWINCH came that TakeResize has not taken yet.
+  bool ResizePending() const;
 
   // Whether a byte can be read now.
   bool ByteWaiting() const;
@@ -73,13 +76,26 @@ class TtySession {
   void DiscardInput();
 
   // Output bytes the terminal has not taken yet (TIOCOUTQ); a caller skips frames while
-  // this is large.
+  // this is large. A pseudo-terminal always says 0: see OutputRoom.
   std::size_t QueuedOutputBytes() const;
-  // Writes a frame, waiting at most wait_ms for the terminal to drain. After a kCut the next
-  // write starts by cancelling the sequence that was cut.
-  WriteOutcome WriteFrame(std::string_view bytes, int wait_ms);
+  // Whether the terminal would take some output now (poll's POLLOUT): false while its
+  // buffer is full.
+  bool OutputRoom() const;
+  // Every byte written to the terminal so far, the session's own sequences included.
+  std::uint64_t BytesWritten() const { return bytes_written_; }
+  // Writes a frame, waiting at most wait_ms for the terminal to drain; `written` (if given)
+  // gets how many bytes went out. After a kCut the next WriteFrame starts by cancelling the
+  // sequence that was cut.
+  WriteOutcome WriteFrame(std::string_view bytes, int wait_ms, std::size_t* written = nullptr);
+  // Writes `rest`, what a kCut left of a frame, where the frame stopped: kWritten once the
+  // frame is whole, kCut while some is still left, kDropped when none of it went out now.
+  WriteOutcome ContinueFrame(std::string_view rest, int wait_ms, std::size_t* written);
   // Writes all of `bytes`, however long it takes; false when the terminal is gone.
   bool WriteAll(std::string_view bytes);
+
+  // Gives the terminal its state back now, as the destructor would, and keeps it open so
+  // that text can still be written on the user's own screen. Calling it again does nothing.
+  void Restore();
 
  private:
   int fd_ = -1;
@@ -87,6 +103,11 @@ class TtySession {
   bool input_closed_ = false;
   bool frame_cut_ = false;
   bool handlers_installed_ = false;
+  std::uint64_t bytes_written_ = 0;
+
+  void RestoreWithSignalsBlocked();
+  WriteOutcome WriteRest(std::string_view bytes, std::chrono::steady_clock::time_point deadline,
+                         std::size_t* written);
 };
 
 }  // namespace host::terminal

@@ -1,0 +1,38 @@
+// The virtual PC's screen as the terminal shows it: the layout its mode gets on a terminal
+// of a given size, and the cells drawn there.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/host/terminal/cell_grid.h"
+#include "platform/host/terminal/layout.h"
+#include "platform/pc/machine.h"
+
+namespace host::terminal {
+
+struct ScreenPicture {
+  Layout layout{};
+  CellGrid cells{};  // empty when the layout is kTooSmall
+};
+
+// Graphics modes by their pixels, text modes by the active page's characters and
+// attributes with the cursor where it is when it is visible.
+ScreenPicture PictureOfScreen(const pc::Machine& machine, TerminalSize terminal);
+
+// A picture kept from one frame to the next, with the pixels it shows.
+struct PictureCache {
+  ScreenPicture picture{};
+  bool graphics = false;
+  std::vector<std::uint8_t> pixels;  // graphics: what `picture` was made from
+  // One flag a row of cells: made anew since the flags were last cleared.
+  std::vector<std::uint8_t> changed_rows;
+};
+
+// PictureOfScreen through the cache: in a graphics mode under the layout of the cached
+// picture, only the rows of cells whose pixels changed are encoded again. At 60 frames a
+// second most of a maze stays as it was. Flags the rows it changes.
+const ScreenPicture& UpdatePicture(PictureCache& cache, const pc::Machine& machine,
+                                   TerminalSize terminal);
+
+}  // namespace host::terminal

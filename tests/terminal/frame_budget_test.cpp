@@ -1,0 +1,87 @@
+#include "platform/host/terminal/frame_budget.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace host::terminal {
+namespace {
+
+constexpr std::int64_t kMs = 1'000'000;
+constexpr std::int64_t kSecond = 1000 * kMs;
+
+// Offers a frame at each of the times; the times the budget let through.
+std::vector<std::int64_t> Presented(const std::vector<std::int64_t>& offers) {
+  FrameBudget budget;
+  std::vector<std::int64_t> out;
+  for (const std::int64_t t : offers) {
+    if (!FrameAllowed(budget, t)) continue;
+    CountFrame(budget, t);
+    out.push_back(t);
+  }
+  return out;
+}
+
+// The most frames within any one second.
+int BusiestSecond(const std::vector<std::int64_t>& frames) {
+  int most = 0;
+  std::size_t first = 0;
+  for (std::size_t last = 0; last < frames.size(); ++last) {
+    while (frames[last] - frames[first] >= kSecond)
+      ++first;
+    most = std::max(most, static_cast<int>(last - first + 1));
+  }
+  return most;
+}
+
+TEST(FrameBudget, EmulatedTimeRacingAheadGetsSixtyEvenFramesAWallSecond) {
+  // Under the virtual clock frames are offered as fast as the loop runs.
+  std::vector<std::int64_t> offers;
+  for (std::int64_t t = 0; t < 5 * kSecond; t += kMs / 10)
+    offers.push_back(t);
+  const std::vector<std::int64_t> frames = Presented(offers);
+  EXPECT_LE(BusiestSecond(frames), kFramesPerSecond);
+  EXPECT_GE(frames.size(), 5u * kFramesPerSecond - 1);
+  for (std::size_t i = 1; i < frames.size(); ++i) {
+    ASSERT_GE(frames[i] - frames[i - 1], kFrameSpacing_ns - kFrameEarliness_ns) << i;
+  }
+}
+
+TEST(FrameBudget, FramesThatWobbleAroundTheirTimeAreNotLost) {
+  // The real clock offers a frame every 1/60 s of emulated time, which runs up to a pacing
+  // slice ahead of the wall clock: each offer lands a few milliseconds early or late.
+  std::vector<std::int64_t> offers;
+  std::uint32_t random = 12345;
+  for (int i = 0; i < 600; ++i) {
+    random = random * 1103515245u + 12345u;
+    const std::int64_t wobble = static_cast<std::int64_t>((random >> 16) % 13) - 6;
+    offers.push_back(i * kFrameSpacing_ns + wobble * kMs);
+  }
+  const std::vector<std::int64_t> frames = Presented(offers);
+  EXPECT_LE(BusiestSecond(frames), kFramesPerSecond);
+  EXPECT_GE(frames.size(), 570u);
+}
+
+TEST(FrameBudget, AQuietSpellEarnsNoBurstAfterwards) {
+  std::vector<std::int64_t> offers = {0};
+  for (std::int64_t t = 10 * kSecond; t < 10 * kSecond + 100 * kMs; t += kMs / 10) {
+    offers.push_back(t);
+  }
+  const std::vector<std::int64_t> frames = Presented(offers);
+  // In the 100 ms after the pause: the first frame at once, then one a frame's spacing.
+  EXPECT_LE(frames.size(), 1u + 7u);
+}
+
+TEST(FrameBudget, NextFrameAllowedIsWhenFrameAllowedTurnsTrue) {
+  FrameBudget budget;
+  EXPECT_TRUE(FrameAllowed(budget, 0));
+  CountFrame(budget, 0);
+  const std::int64_t next = NextFrameAllowed_ns(budget);
+  EXPECT_GT(next, 0);
+  EXPECT_FALSE(FrameAllowed(budget, next - 1));
+  EXPECT_TRUE(FrameAllowed(budget, next));
+}
+
+}  // namespace
+}  // namespace host::terminal

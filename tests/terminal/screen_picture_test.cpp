@@ -1,0 +1,114 @@
+#include "platform/host/terminal/screen_picture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/pc/machine.h"
+
+namespace host::terminal {
+namespace {
+
+pc::Machine Booted(const pc::MachineConfig& config = {}) {
+  pc::Machine machine;
+  pc::Boot(machine, config);
+  return machine;
+}
+
+TEST(ScreenPicture, GraphicsPixelsLandInTheCellOfTheChosenEncoding) {
+  pc::Machine machine = Booted();
+  pc::SetVideoMode(machine.memory, machine.display, pc::kMode320x200x16);
+  pc::SetPixel(machine.display, 5, 3, 14);
+  const struct {
+    TerminalSize terminal;
+    CellEncoding encoding;
+    int column;  // of the cell with the pixel, within the picture
+    int row;
+    Cell cell;
+  } cases[] = {
+      // Pixel row 3 is the lower half of cell row 1.
+      {{330, 110}, CellEncoding::kHalfBlock, 5, 1, {U'\u2580', 0, 14}},
+      // x 5 is the right column of cell 2, y 3 the bottom dot: dot 8.
+      {{170, 55}, CellEncoding::kBraille, 2, 0, {U'\u2880', 14, 0}},
+      // Dots of 2×2 pixels: x 5 is the left column of cell 1, y 3 the second dot: dot 2.
+      {{100, 30}, CellEncoding::kScaledBraille, 1, 0, {U'\u2802', 14, 0}},
+  };
+  for (const auto& c : cases) {
+    const ScreenPicture picture = PictureOfScreen(machine, c.terminal);
+    ASSERT_EQ(picture.layout.encoding, c.encoding) << c.terminal.columns;
+    EXPECT_EQ(CellAt(picture.cells, c.column, c.row), c.cell) << c.terminal.columns;
+    int drawn = 0;
+    for (const Cell& cell : picture.cells.cells)
+      drawn += cell.glyph != U' ';
+    EXPECT_EQ(drawn, 1) << c.terminal.columns;
+  }
+  const ScreenPicture small = PictureOfScreen(machine, {19, 12});
+  EXPECT_EQ(small.layout.encoding, CellEncoding::kTooSmall);
+  EXPECT_TRUE(small.cells.cells.empty());
+}
+
+TEST(ScreenPicture, TextShowsTheActivePageWithTheCursorOnlyWhenVisible) {
+  pc::MachineConfig config;
+  config.startMode = pc::kMode40x25;
+  config.startPage = 1;
+  config.startCells = {'H', 0x1E, 'i', 0x4F, 0x03, 0x07};  // yellow on blue, white on red, ♥
+  config.startCursor = {2, 3};
+  pc::Machine machine = Booted(config);
+  const ScreenPicture picture = PictureOfScreen(machine, {80, 25});
+  EXPECT_EQ(picture.layout, (Layout{CellEncoding::kText, 1, 20, 0, 40, 25}));
+  EXPECT_EQ(CellAt(picture.cells, 0, 0), (Cell{U'H', 14, 1}));
+  EXPECT_EQ(CellAt(picture.cells, 1, 0), (Cell{U'i', 15, 4}));
+  EXPECT_EQ(CellAt(picture.cells, 2, 0), (Cell{U'\u2665', 7, 0}));
+  // The cursor shows as its cell's colours swapped.
+  EXPECT_EQ(CellAt(picture.cells, 3, 2), (Cell{U' ', 0, 7}));
+  pc::SetCursorShape(machine.memory, machine.display,
+                     pc::CursorShape(machine.memory) | pc::kHiddenCursorBit);
+  EXPECT_EQ(CellAt(PictureOfScreen(machine, {80, 25}).cells, 3, 2), (Cell{U' ', 7, 0}));
+}
+
+// The cached picture must always be the picture made afresh, and flag every row it changed.
+TEST(ScreenPicture, UpdatePictureMatchesAFreshPictureFrameAfterFrame) {
+  pc::Machine machine = Booted();
+  pc::SetVideoMode(machine.memory, machine.display, pc::kMode320x200x16);
+  PictureCache cache;
+  std::uint32_t random = 1;
+  const auto next = [&random](int below) {
+    random = random * 1664525u + 1013904223u;
+    return static_cast<int>((random >> 8) % static_cast<std::uint32_t>(below));
+  };
+  const TerminalSize sizes[] = {{330, 110}, {170, 55}, {100, 30}, {19, 12}, {170, 55}};
+  for (const TerminalSize size : sizes) {
+    for (int frame = 0; frame < 20; ++frame) {
+      const int x = next(320);
+      const int y = next(200);
+      // The bottom row of pixels too: its band of cells is shorter than the others.
+      pc::SetPixel(machine.display, x, frame == 0 ? 199 : y, static_cast<std::uint8_t>(next(16)));
+      std::fill(cache.changed_rows.begin(), cache.changed_rows.end(), std::uint8_t{0});
+      const std::vector<Cell> before = cache.picture.cells.cells;
+      const ScreenPicture& updated = UpdatePicture(cache, machine, size);
+      const ScreenPicture fresh = PictureOfScreen(machine, size);
+      ASSERT_EQ(updated.layout, fresh.layout) << size.columns;
+      ASSERT_EQ(updated.cells.cells, fresh.cells.cells) << size.columns << " frame " << frame;
+      if (before.size() != fresh.cells.cells.size()) continue;
+      for (int row = 0; row < fresh.cells.rows; ++row) {
+        const auto begin = CellIndex(fresh.cells, 0, row);
+        const bool differs =
+            !std::equal(before.begin() + static_cast<std::ptrdiff_t>(begin),
+                        before.begin() + static_cast<std::ptrdiff_t>(begin) + fresh.cells.columns,
+                        fresh.cells.cells.begin() + static_cast<std::ptrdiff_t>(begin));
+        if (differs) {
+          EXPECT_EQ(cache.changed_rows[static_cast<std::size_t>(row)], 1) << row;
+        }
+      }
+    }
+  }
+  // Back to text: a text picture, every row flagged.
+  pc::SetVideoMode(machine.memory, machine.display, pc::kMode80x25);
+  const ScreenPicture& text = UpdatePicture(cache, machine, {100, 30});
+  EXPECT_EQ(text.layout.encoding, CellEncoding::kText);
+  EXPECT_EQ(cache.changed_rows, std::vector<std::uint8_t>(25, 1));
+}
+
+}  // namespace
+}  // namespace host::terminal

@@ -1,0 +1,313 @@
+#include "platform/host/terminal/terminal_frontend.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+
+namespace host::terminal {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+bool Contains(const std::string& text, std::string_view part) {
+  return text.find(part) != std::string::npos;
+}
+
+// The frontend on a pseudo-terminal: the test plays the user's terminal on the master side.
+class TerminalFrontendTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
+      GTEST_SKIP() << "no pseudo-terminals here";
+    }
+    slave_path_ = ptsname(master_);
+    slave_ = open(slave_path_.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(slave_, 0);
+    ASSERT_EQ(fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK), 0);
+    ASSERT_EQ(tcgetattr(slave_, &cooked_), 0);
+    pc::Boot(machine_, {});
+  }
+  void TearDown() override {
+    StopTerminalFrontend(frontend_, {});
+    if (slave_ >= 0) close(slave_);
+    if (master_ >= 0) close(master_);
+  }
+
+  void Start(int columns, int rows, bool handlers = false) {
+    SetSize(columns, rows);
+    std::string error;
+    ASSERT_TRUE(StartTerminalFrontend(frontend_, {slave_path_, handlers}, error)) << error;
+    Drain();  // the alternate screen
+  }
+  void SetSize(int columns, int rows) const {
+    winsize size{};
+    size.ws_col = static_cast<unsigned short>(columns);
+    size.ws_row = static_cast<unsigned short>(rows);
+    ASSERT_EQ(ioctl(master_, TIOCSWINSZ, &size), 0);
+  }
+  void Graphics() { pc::SetVideoMode(machine_.memory, machine_.display, pc::kMode320x200x16); }
+
+  // What the frontend wrote, read until the line is quiet for a moment.
+  std::string Drain() const {
+    std::string out;
+    char buffer[65536];
+    for (;;) {
+      pollfd p{master_, POLLIN, 0};
+      if (poll(&p, 1, 30) <= 0) break;
+      const ssize_t n = read(master_, buffer, sizeof buffer);
+      if (n <= 0) break;
+      out.append(buffer, static_cast<std::size_t>(n));
+    }
+    return out;
+  }
+  // Reads what is there now, without waiting.
+  void DrainNow() const {
+    char buffer[65536];
+    while (read(master_, buffer, sizeof buffer) > 0) {
+    }
+  }
+  void Type(std::string_view bytes) const {
+    ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  int BytesTypedAhead() const {
+    int waiting = -1;
+    ioctl(slave_, FIONREAD, &waiting);
+    return waiting;
+  }
+  // Checks the keyboard until a keystroke comes, for up to `patience`.
+  std::optional<std::uint16_t> NextKey(std::chrono::milliseconds patience = 2000ms) {
+    const auto deadline = Clock::now() + patience;
+    do {
+      if (const auto key = ReadKeystroke(frontend_)) return key;
+      std::this_thread::sleep_for(1ms);
+    } while (Clock::now() < deadline);
+    return std::nullopt;
+  }
+  // Presents once the frame budget allows it.
+  void PresentWhenAllowed() {
+    std::this_thread::sleep_for(20ms);
+    PresentScreen(frontend_, machine_);
+  }
+
+  // Half blocks, every pixel different from its neighbours: a full frame is far more than
+  // the pseudo-terminal holds, so the first one goes out only in part.
+  void StartWithAFrameTooBigForTheTerminal() {
+    Start(330, 110);
+    Graphics();
+    for (int y = 0; y < 200; ++y) {
+      for (int x = 0; x < 320; ++x) {
+        pc::SetPixel(machine_.display, x, y, static_cast<std::uint8_t>((x * 7 + y * 3) % 16));
+      }
+    }
+    PresentScreen(frontend_, machine_);
+    ASSERT_TRUE(frontend_.in_flight.has_value());
+  }
+  // Changes a pixel and presents every 20 ms with nobody reading; the longest present.
+  Clock::duration KeepChangingAndPresenting(Clock::duration how_long) {
+    auto longest = Clock::duration::zero();
+    for (int i = 0; i * 20ms < how_long; ++i) {
+      pc::SetPixel(machine_.display, i % 320, 0, static_cast<std::uint8_t>(i % 16));
+      std::this_thread::sleep_for(20ms);
+      const auto start = Clock::now();
+      PresentScreen(frontend_, machine_);
+      longest = std::max(longest, Clock::now() - start);
+    }
+    return longest;
+  }
+  // Runs `act` while a reader plays a terminal that keeps up; what it read.
+  std::string ReadWhile(const std::function<void()>& act) const {
+    std::string read_bytes;
+    std::atomic<bool> reading{true};
+    std::thread reader([&] {
+      char buffer[65536];
+      while (reading) {
+        pollfd p{master_, POLLIN, 0};
+        if (poll(&p, 1, 10) <= 0) continue;
+        const ssize_t n = read(master_, buffer, sizeof buffer);
+        if (n > 0) read_bytes.append(buffer, static_cast<std::size_t>(n));
+      }
+    });
+    act();
+    std::this_thread::sleep_for(100ms);
+    reading = false;
+    reader.join();
+    read_bytes += Drain();
+    return read_bytes;
+  }
+
+  int master_ = -1;
+  int slave_ = -1;
+  std::string slave_path_;
+  termios cooked_{};
+  pc::Machine machine_{};
+  TerminalFrontend frontend_{};
+};
+
+TEST_F(TerminalFrontendTest, KeystrokesAreReadOneAtATimeAndNoFurther) {
+  Start(80, 24);
+  Type("ab\x1b[A");
+  EXPECT_EQ(NextKey(), 0x1E61);
+  // What comes after the keystroke stays where it was, for whoever reads next.
+  EXPECT_EQ(BytesTypedAhead(), 4);
+  EXPECT_EQ(NextKey(), 0x3062);
+  EXPECT_EQ(NextKey(), 0x48E0);  // up
+  Type("\x1b");
+  EXPECT_EQ(NextKey(), 0x011B);  // nothing right behind it: the Esc key
+  Type("\x03");
+  EXPECT_EQ(NextKey(), 0x2E03);  // Ctrl-C is a key like any other
+  EXPECT_EQ(frontend_.counts.keystrokes, 5u);
+}
+
+TEST_F(TerminalFrontendTest, AKeystrokeLeftUnfinishedIsDroppedAndTheNextOneRead) {
+  Start(80, 24);
+  Type("\x1b[1;");
+  EXPECT_EQ(NextKey(2 * std::chrono::milliseconds(kKeystrokeGap_ns / 1'000'000)), std::nullopt);
+  Type("x");
+  EXPECT_EQ(NextKey(), 0x2D78);
+}
+
+TEST_F(TerminalFrontendTest, DiscardTypedKeysDropsWhatWasTyped) {
+  Start(80, 24);
+  Type("abc");
+  DiscardTypedKeys(frontend_);
+  EXPECT_EQ(NextKey(50ms), std::nullopt);
+  Type("d");
+  EXPECT_EQ(NextKey(), 0x2064);
+}
+
+TEST_F(TerminalFrontendTest, AFrameCarriesOnlyWhatChangedAndNothingWhenNothingDid) {
+  Start(170, 55);
+  Graphics();
+  PresentScreen(frontend_, machine_);
+  const std::string first = Drain();
+  EXPECT_EQ(first.rfind("\x1b[?2026h", 0), 0u);
+  EXPECT_TRUE(Contains(first, "\x1b[2J"));
+  EXPECT_EQ(first.substr(first.size() - 8), "\x1b[?2026l");
+
+  PresentWhenAllowed();
+  EXPECT_EQ(Drain(), "");
+
+  pc::SetPixel(machine_.display, 100, 60, 14);
+  PresentWhenAllowed();
+  const std::string change = Drain();
+  EXPECT_EQ(change.rfind("\x1b[?2026h", 0), 0u);
+  EXPECT_FALSE(Contains(change, "\x1b[2J"));
+  EXPECT_TRUE(Contains(change, "\u2801"));  // one dot, top left of its cell
+  EXPECT_LT(change.size(), 48u);
+  EXPECT_EQ(frontend_.counts.frames, 2u);
+}
+
+TEST_F(TerminalFrontendTest, NoMoreThanSixtyFramesAWallSecondHoweverOftenAsked) {
+  Start(170, 55);
+  Graphics();
+  const auto end = Clock::now() + 500ms;
+  for (int i = 0; Clock::now() < end; ++i) {
+    // Row 0 in one colour after another: always something new to draw.
+    pc::SetPixel(machine_.display, i % 320, 0, static_cast<std::uint8_t>(1 + (i / 320) % 15));
+    PresentScreen(frontend_, machine_);
+    DrainNow();
+  }
+  EXPECT_LE(frontend_.counts.frames, 31u);
+  EXPECT_GE(frontend_.counts.frames, 10u);
+  EXPECT_GT(frontend_.counts.rate_skips, 0u);
+}
+
+TEST_F(TerminalFrontendTest, ATerminalThatFallsBehindGetsTheRestOfTheFrameAndFewerFrames) {
+  StartWithAFrameTooBigForTheTerminal();
+  // Nobody reads: the terminal took part of the first frame and takes nothing more.
+  const auto longest = KeepChangingAndPresenting(300ms);
+  EXPECT_GT(frontend_.counts.backlog_skips, 5u);
+  EXPECT_EQ(frontend_.counts.frames, 0u);
+  EXPECT_EQ(frontend_.counts.cut_frames, 0u);
+  // The virtual PC waits for the terminal a frame's time at most, never until it drains.
+  EXPECT_LT(longest, 250ms);
+
+  // The terminal catches up: the rest of the frame goes out where it stopped, then frames
+  // bring the screen up to date by what changed.
+  const std::string caught_up = ReadWhile([&] {
+    const auto deadline = Clock::now() + 10s;
+    while (frontend_.counts.frames < 2 && Clock::now() < deadline)
+      PresentWhenAllowed();
+  });
+  EXPECT_EQ(frontend_.counts.late_frames, 1u);
+  EXPECT_EQ(frontend_.counts.full_frames, 1u);
+  // The whole of the first frame, from its start (the pty held that part), and nothing
+  // cancelled or cleared after it.
+  EXPECT_EQ(caught_up.rfind("\x1b[?2026h\x1b[0m\x1b[2J", 0), 0u);
+  EXPECT_EQ(caught_up.find("\x1b[2J", 13), std::string::npos);
+  EXPECT_EQ(caught_up.find('\x18'), std::string::npos);
+  EXPECT_EQ(caught_up.substr(caught_up.size() - 8), "\x1b[?2026l");
+}
+
+TEST_F(TerminalFrontendTest, AFrameTheTerminalStopsTakingIsCutAndTheNextDrawsEverything) {
+  StartWithAFrameTooBigForTheTerminal();
+  KeepChangingAndPresenting(std::chrono::nanoseconds(kFrameStall_ns) + 300ms);
+  EXPECT_EQ(frontend_.counts.cut_frames, 1u);
+  EXPECT_EQ(frontend_.counts.frames, 0u);
+
+  const std::string caught_up = ReadWhile([&] {
+    const auto deadline = Clock::now() + 10s;
+    while (frontend_.counts.frames < 1 && Clock::now() < deadline)
+      PresentWhenAllowed();
+  });
+  // What the pty held of the cut frame, then the cancel and a frame from a cleared screen.
+  const std::string begin = "\x18\x1b[?2026h\x1b[0m\x1b[2J";
+  const auto at = caught_up.find(begin);
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(caught_up.find(begin, at + 1), std::string::npos);
+  EXPECT_EQ(frontend_.counts.full_frames, 1u);
+  EXPECT_EQ(caught_up.substr(caught_up.size() - 8), "\x1b[?2026l");
+}
+
+TEST_F(TerminalFrontendTest, AResizeIsWantedAtOnceAndDrawnAtTheNewSize) {
+  Start(170, 55, /*handlers=*/true);
+  Graphics();
+  PresentScreen(frontend_, machine_);
+  Drain();
+  SetSize(100, 30);
+  std::raise(SIGWINCH);  // the kernel tells the terminal's foreground process, not the test
+  EXPECT_TRUE(FrameWanted(frontend_));
+  PresentWhenAllowed();
+  EXPECT_FALSE(FrameWanted(frontend_));
+  EXPECT_EQ(frontend_.size, (TerminalSize{100, 30}));
+  EXPECT_EQ(frontend_.layout.encoding, CellEncoding::kScaledBraille);
+  EXPECT_TRUE(Contains(Drain(), "\x1b[2J"));
+}
+
+TEST_F(TerminalFrontendTest, TheLastScreenIsShownThenTheTerminalGivenBackThenTheText) {
+  Start(100, 30);
+  PresentScreen(frontend_, machine_);
+  Drain();
+  // A change right after a frame: too soon for PresentScreen, not for the last frame.
+  pc::WriteCharacter(machine_.memory, machine_.display, 0, 0, 'Z', 0x07);
+  PresentScreen(frontend_, machine_);
+  PresentLastScreen(frontend_, machine_);
+  EXPECT_TRUE(Contains(Drain(), "Z"));
+
+  StopTerminalFrontend(frontend_, "Overflow in module\nsecond line\n");
+  const std::string end = Drain();
+  const std::string restore = "\x1b[?2026l\x1b[0m\x1b[?25h\x1b[?1049l";
+  EXPECT_EQ(end, restore + "Overflow in module\r\nsecond line\r\n");  // the pty adds the CRs
+  termios now{};
+  ASSERT_EQ(tcgetattr(slave_, &now), 0);
+  EXPECT_EQ(now.c_lflag, cooked_.c_lflag);
+  EXPECT_EQ(now.c_iflag, cooked_.c_iflag);
+  EXPECT_EQ(now.c_oflag, cooked_.c_oflag);
+  EXPECT_FALSE(KeyboardOpen(frontend_));
+}
+
+}  // namespace
+}  // namespace host::terminal

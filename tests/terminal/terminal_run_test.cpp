@@ -1,0 +1,226 @@
+// mazewalk in a real terminal: a tmux pane with a shell, as a user would run it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/run_mazewalk.h"
+#include "tests/terminal/tmux_pane.h"
+
+namespace testing_support {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Braille cells with dots, or upper half blocks: the maze is on the screen.
+bool ShowsMaze(const std::string& text) {
+  for (std::size_t i = 0; i + 2 < text.size(); ++i) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const auto second = static_cast<unsigned char>(text[i + 1]);
+    const auto third = static_cast<unsigned char>(text[i + 2]);
+    if (lead != 0xE2) continue;
+    if (second >= 0xA0 && second <= 0xA3 && !(second == 0xA0 && third == 0x80)) return true;
+    if (second == 0x96 && third == 0x80) return true;
+  }
+  return false;
+}
+
+bool ShowsHalfBlocks(const std::string& text) {
+  return text.find("\u2580") != std::string::npos;
+}
+
+bool ShowsBraille(const std::string& text) {
+  return ShowsMaze(text) && !ShowsHalfBlocks(text);
+}
+
+std::string ReadWhole(const fs::path& path) {
+  std::ifstream in(path);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The status the shell printed on a line of its own as exit=N, or "" while there is none.
+std::string ExitShown(const std::string& text) {
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    if (text.compare(at, 5, "exit=") == 0) return text.substr(at + 5, end - at - 5);
+    at = end + 1;
+  }
+  return {};
+}
+
+// Lines up to the last one with anything on it.
+std::vector<std::string> UpToLastText(std::vector<std::string> lines) {
+  while (!lines.empty() && lines.back().find_first_not_of(" ") == std::string::npos) {
+    lines.pop_back();
+  }
+  return lines;
+}
+
+class TerminalRun : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+    dir_ = TempDir("terminal-run");
+    fs::create_symlink(MazewalkBinary(), dir_ / "mw");
+  }
+
+  // A pane with coloured text on it already, so that giving it back can be checked.
+  void StartPane(int columns, int rows) {
+    pane_ = std::make_unique<TmuxPane>(columns, rows, dir_);
+    ASSERT_TRUE(pane_->started) << "tmux did not start";
+    pane_->Type("printf '\\033[1;31mred\\033[0m plain \\033[44mon blue\\033[0m\\n'");
+    pane_->Keys({"Enter"});
+    ASSERT_TRUE(
+        WaitUntil([&] { return pane_->Text().find("red plain on blue") != std::string::npos; }));
+  }
+
+  // Types the command that runs `launch` (mazewalk as ./mw) and then `tail`, keeps what the
+  // pane shows with it, and runs it: the pane must look the same again once mazewalk has
+  // ended. A script, so that no interactive shell takes part: one that sees its job die of
+  // SIGINT stops the rest of the command line.
+  void RunInPane(const std::string& launch, const std::string& tail = {}) {
+    std::ofstream(dir_ / "run.sh") << "ulimit -c 0\n"
+                                   << "stty -g >before.stty\n"
+                                   << launch << "\n"
+                                   << "echo \"exit=$?\"\n"
+                                   << "stty -g >stty.part && mv stty.part after.stty\n"
+                                   << tail << "\n";
+    pane_->Type("sh run.sh");
+    ASSERT_TRUE(WaitUntil([&] { return pane_->Text().find("sh run.sh") != std::string::npos; }));
+    before_ = UpToLastText(pane_->Lines(true));
+    pane_->Keys({"Enter"});
+  }
+
+  void WaitForMaze() {
+    ASSERT_TRUE(WaitUntil([&] { return ShowsMaze(pane_->Text()); })) << "no maze on the pane:\n"
+                                                                     << pane_->Text();
+  }
+
+  std::string WaitForExit() {
+    std::string shown;
+    EXPECT_TRUE(WaitUntil([&] { return !(shown = ExitShown(pane_->Text())).empty(); }))
+        << pane_->Text();
+    return shown;
+  }
+
+  // The terminal as it was: the same modes, the cursor shown, the main screen with what it
+  // held before, and the shell's output below it.
+  void ExpectTerminalBack() {
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(dir_ / "after.stty"); }));
+    EXPECT_EQ(ReadWhole(dir_ / "before.stty"), ReadWhole(dir_ / "after.stty"));
+    EXPECT_EQ(pane_->Variable("alternate_on"), "0");
+    EXPECT_EQ(pane_->Variable("cursor_flag"), "1");
+    const std::vector<std::string> after = pane_->Lines(true);
+    ASSERT_GE(after.size(), before_.size());
+    for (std::size_t i = 0; i < before_.size(); ++i) {
+      EXPECT_EQ(after[i], before_[i]) << "line " << i;
+    }
+  }
+
+  fs::path dir_;
+  std::unique_ptr<TmuxPane> pane_;
+  std::vector<std::string> before_;
+};
+
+TEST_F(TerminalRun, AKeyEndsTheMazeAndTheKeyTypedWithItReachesTheShell) {
+  StartPane(100, 30);
+  // Ctrl-C is an ordinary key to the program; the y behind it is the shell's to read.
+  RunInPane("./mw", "read -r typed; echo \"typed=$typed\"");
+  WaitForMaze();
+  pane_->Keys({"C-c", "y"});
+  EXPECT_EQ(WaitForExit(), "0");
+  ExpectTerminalBack();
+  pane_->Keys({"Enter"});
+  EXPECT_TRUE(WaitUntil([&] { return pane_->Text().find("typed=y") != std::string::npos; }))
+      << pane_->Text();
+}
+
+TEST_F(TerminalRun, AResizeRedrawsAtTheNewSize) {
+  StartPane(19, 12);  // narrower than anything useful
+  RunInPane("./mw");
+  ASSERT_TRUE(WaitUntil([&] {
+    return pane_->Text().find("Terminal too small") != std::string::npos;
+  })) << pane_->Text();
+  pane_->Resize(100, 30);  // braille, two pixels a dot
+  EXPECT_TRUE(WaitUntil([&] { return ShowsBraille(pane_->Text()); })) << pane_->Text();
+  pane_->Resize(330, 110);  // room for every pixel
+  EXPECT_TRUE(WaitUntil([&] { return ShowsHalfBlocks(pane_->Text()); })) << pane_->Text();
+  pane_->Resize(170, 55);  // braille, a pixel a dot
+  EXPECT_TRUE(WaitUntil([&] { return ShowsBraille(pane_->Text()); })) << pane_->Text();
+  pane_->Keys({"x"});
+  EXPECT_EQ(WaitForExit(), "0");
+}
+
+TEST_F(TerminalRun, TheErrorReportShowsOnTheVirtualScreenAndStaysAfterwards) {
+  StartPane(100, 30);
+  RunInPane("./mw --adapter cga");  // no 320×200 mode in 16 colours
+  const std::string report = "Illegal function call in module MAZEWALK at address ";
+  ASSERT_TRUE(WaitUntil([&] {
+    const std::string text = pane_->Text();
+    return text.find(report) != std::string::npos &&
+           text.find("Hit any key to return to system") != std::string::npos;
+  })) << pane_->Text();
+  EXPECT_EQ(pane_->Variable("alternate_on"), "1");
+  // Keys typed during the report's pause are dropped: keep typing until one is taken.
+  std::string code;
+  ASSERT_TRUE(WaitUntil([&] {
+    if (!(code = ExitShown(pane_->Text())).empty()) return true;
+    pane_->Keys({"x"});
+    return false;
+  }));
+  EXPECT_EQ(code, "1");
+  ExpectTerminalBack();
+  const std::vector<std::string> after = pane_->Lines();
+  ASSERT_GT(after.size(), before_.size());
+  EXPECT_EQ(after[before_.size()].rfind(report, 0), 0u) << after[before_.size()];
+}
+
+struct WayOut {
+  const char* name;
+  const char* launch;  // the shell's way of starting ./mw, writing its pid to ./pid
+  int signal;          // sent once the maze shows; 0: a key ends the run, or nothing
+  const char* exit;
+};
+
+class TerminalWayOut : public TerminalRun, public testing::WithParamInterface<WayOut> {};
+
+TEST_P(TerminalWayOut, GivesTheTerminalBack) {
+  const WayOut& way = GetParam();
+  StartPane(100, 30);
+  RunInPane(way.launch);
+  if (std::string(way.name) != "EndOfRedirectedInput") {
+    WaitForMaze();
+    if (way.signal == 0) {
+      pane_->Keys({"Escape"});
+    } else {
+      ASSERT_TRUE(WaitUntil([&] { return fs::exists(dir_ / "pid"); }));
+      const pid_t pid = std::stoi(ReadWhole(dir_ / "pid"));
+      ASSERT_EQ(kill(pid, way.signal), 0);
+    }
+  }
+  EXPECT_EQ(WaitForExit(), way.exit);
+  ExpectTerminalBack();
+}
+
+constexpr const char* kLaunch = "sh -c 'echo $$ >pid; exec ./mw'";
+
+INSTANTIATE_TEST_SUITE_P(Ways, TerminalWayOut,
+                         testing::Values(WayOut{"Key", kLaunch, 0, "0"},
+                                         WayOut{"KeyWithOutputRedirected",
+                                                "sh -c 'echo $$ >pid; exec ./mw >out.txt'", 0, "0"},
+                                         WayOut{"EndOfRedirectedInput", "./mw </dev/null", 0, "0"},
+                                         WayOut{"Sigterm", kLaunch, SIGTERM, "143"},
+                                         WayOut{"Sighup", kLaunch, SIGHUP, "129"},
+                                         WayOut{"Sigint", kLaunch, SIGINT, "130"},
+                                         WayOut{"Sigquit", kLaunch, SIGQUIT, "131"},
+                                         WayOut{"Crash", kLaunch, SIGSEGV, "139"}),
+                         [](const testing::TestParamInfo<WayOut>& way) {
+                           return std::string(way.param.name);
+                         });
+
+}  // namespace
+}  // namespace testing_support
