@@ -134,12 +134,15 @@ std::optional<double> FirstWalkedPixel(const std::vector<Frame>& frames) {
   return frames[*index + 1].at_s;
 }
 
-void ReadAvailable(int fd, Recording& r, Clock::time_point start, std::size_t limit) {
+// Reads at most limit bytes of what is there. False once the other side is closed and
+// everything has been read.
+bool ReadAvailable(int fd, Recording& r, Clock::time_point start, std::size_t limit) {
   char buffer[65536];
   const std::size_t want = std::min(limit, sizeof buffer);
-  if (want == 0) return;
+  if (want == 0) return true;
   const auto got = read(fd, buffer, want);
-  if (got <= 0) return;
+  if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR)) return false;
+  if (got < 0) return true;
   r.output.append(buffer, static_cast<std::size_t>(got));
   r.chunks.push_back({r.output.size(), Since(start, Clock::now())});
   if (r.restoredAt_s < 0 && r.keyAt_s >= 0) {
@@ -150,6 +153,7 @@ void ReadAvailable(int fd, Recording& r, Clock::time_point start, std::size_t li
       r.restoredAt_s = r.chunks.back().at_s;
     }
   }
+  return true;
 }
 
 Recording Run(const std::string& binary, const Scenario& s) {
@@ -187,14 +191,19 @@ Recording Run(const std::string& binary, const Scenario& s) {
   std::size_t sliceLeft = perSlice;
   std::optional<double> mazeAt_s;
   bool windowOpen = false;
+  bool open = true;  // the pseudo-terminal still has bytes or a writer
   rusage usage{};
-  for (;;) {
+  // After the exit the terminal goes on reading at its pace what is still queued: it gets
+  // its state back when the restore sequence reaches it.
+  while (open && (r.exitAt_s < 0 || Since(start, Clock::now()) < r.exitAt_s + 10)) {
     const double now_s = Since(start, Clock::now());
     if (!mazeAt_s && (mazeAt_s = FirstMazeFrame(Frames(r)))) {
       r.windowStart_s = *mazeAt_s + s.beforeWindow_s;
       r.windowEnd_s = r.windowStart_s + s.window_s;
     }
-    if (r.keyAt_s < 0) {
+    if (r.exitAt_s >= 0) {
+      // Gone: nothing more to press.
+    } else if (r.keyAt_s < 0) {
       if (mazeAt_s && !windowOpen && now_s >= r.windowStart_s) {
         windowOpen = true;
         r.windowProcessor_s = -ProcessorSeconds(pid);
@@ -214,24 +223,29 @@ Recording Run(const std::string& binary, const Scenario& s) {
     }
     if (sliceLeft > 0) {
       pollfd p{master, POLLIN, 0};
-      if (poll(&p, 1, 5) > 0 && (p.revents & POLLIN)) {
+      if (poll(&p, 1, 5) > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR))) {
         const auto before = r.output.size();
-        ReadAvailable(master, r, start, sliceLeft);
+        open = ReadAvailable(master, r, start, sliceLeft);
         sliceLeft -= std::min(sliceLeft, r.output.size() - before);
       }
     } else {
       usleep(static_cast<useconds_t>(std::max(0.0, nextSlice_s - now_s) * 1e6));
     }
     int status = 0;
-    if (wait4(pid, &status, WNOHANG, &usage) == pid) {
+    if (r.exitAt_s < 0 && wait4(pid, &status, WNOHANG, &usage) == pid) {
       r.exitAt_s = Since(start, Clock::now());
       r.exitStatus = status;
-      for (;;) {  // what is still in the pseudo-terminal
-        const auto before = r.output.size();
-        ReadAvailable(master, r, start, SIZE_MAX);
-        if (r.output.size() == before) break;
-      }
-      break;
+    }
+  }
+  // The pseudo-terminal may close a little before the exit can be collected.
+  for (int waited_ms = 0; r.exitAt_s < 0; ++waited_ms) {
+    int status = 0;
+    if (waited_ms == 10'000) kill(pid, SIGKILL);
+    if (wait4(pid, &status, waited_ms > 10'000 ? 0 : WNOHANG, &usage) == pid) {
+      r.exitAt_s = Since(start, Clock::now());
+      r.exitStatus = status;
+    } else {
+      usleep(1000);
     }
   }
   close(master);
@@ -285,6 +299,14 @@ bool Report(const std::string& name, const Recording& r, bool rates, bool startT
   Figure(name + ": key to the terminal given back",
          1000 * ((r.restoredAt_s >= 0 ? r.restoredAt_s : r.exitAt_s) - r.keyAt_s), "ms", "< 50");
   Figure(name + ": key to the exit", 1000 * (r.exitAt_s - r.keyAt_s), "ms", "< 50");
+  // What the end of the run still had to write: the last screen, the restore, and whatever
+  // of the frames before them the terminal had not taken yet.
+  std::size_t afterKey = 0;
+  for (std::size_t i = 0; i < r.chunks.size(); ++i) {
+    if (r.chunks[i].at_s < r.keyAt_s) continue;
+    afterKey += r.chunks[i].end - (i == 0 ? 0 : r.chunks[i - 1].end);
+  }
+  Figure(name + ": bytes read after the key", static_cast<double>(afterKey) / 1024, "KiB", "-");
   return WIFEXITED(r.exitStatus) && WEXITSTATUS(r.exitStatus) == 0;
 }
 
