@@ -14,10 +14,11 @@ inline constexpr std::int16_t Graphics640x350 = 9;
 
 void SetDisplayMode(const std::int16_t& mode, const CallSite& site = CallSite::current());
 void ClearScreen(const CallSite& site = CallSite::current());
-inline void PlotPixel(const float& x, const float& y, const std::int16_t& colour,
-                      const CallSite& site = CallSite::current());
-inline std::int16_t ReadPixel(const float& x, const float& y,
-                              const CallSite& site = CallSite::current());
+[[gnu::always_inline]] inline void PlotPixel(const float& x, const float& y,
+                                             const std::int16_t& colour,
+                                             const CallSite& site = CallSite::current());
+[[gnu::always_inline]] inline std::int16_t ReadPixel(const float& x, const float& y,
+                                                     const CallSite& site = CallSite::current());
 std::int16_t GetCursorRow(const CallSite& site = CallSite::current());
 std::int16_t GetCursorColumn(const CallSite& site = CallSite::current());
 void SetCursorPosition(const std::int16_t& row, const std::int16_t& column,
@@ -28,13 +29,15 @@ void PrintLine(std::string_view text, const CallSite& site = CallSite::current()
 // nothing but its time and the pixel: a display operation has run before, the point is on
 // the screen (text modes have no pixels: width and height are 0) and Service is not due.
 // Every other call takes the full path, which runs the whole service from its start.
+// Always inlined, so that no compiler size budget leaves a call in the walk's loop.
 namespace platform {
 
 void PlotPixelFullPath(float x, float y, std::int16_t colour, CallSite site);
 std::int16_t ReadPixelFullPath(float x, float y, CallSite site);
 
 // The fast path's test, and its time spent when it passes: the pixel's index then.
-inline bool PixelFastPath(Session& session, float x, float y, std::size_t& index) {
+[[gnu::always_inline]] inline bool PixelFastPath(Session& session, float x, float y,
+                                                 std::size_t& index) {
   const std::int64_t after_ns = host::TimeAfterCall_ns(session.host, session.machine);
   const pc::VideoMode& mode = session.machine.display.mode;
   // lrint rounds a half to the even neighbour, as the full path does; unsigned, a

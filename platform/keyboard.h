@@ -17,12 +17,12 @@ inline constexpr std::uint32_t kRandomIncrement = 0xC39EC3;
 inline constexpr std::uint32_t kRandomMask = 0xFFFFFF;
 
 // The translation of one waiting keystroke (one or two bytes), or the empty string.
-inline std::string PollKey(const CallSite& site = CallSite::current());
+[[gnu::always_inline]] inline std::string PollKey(const CallSite& site = CallSite::current());
 // Selects segment 0000h as the current segment (platform/real_mode.h), then reads the byte
 // at offset through it.
 std::uint8_t ReadBiosByte(const std::uint16_t& offset, const CallSite& site = CallSite::current());
 void SeedRandom(const double& seed, const CallSite& site = CallSite::current());
-inline float NextRandom(const CallSite& site = CallSite::current());
+[[gnu::always_inline]] inline float NextRandom(const CallSite& site = CallSite::current());
 
 // The key poll and the generator run once a step of the walk, so they are inline. The poll
 // runs inline when there is nothing to read: standard input is the console, no frontend

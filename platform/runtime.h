@@ -16,7 +16,8 @@ inline constexpr std::int16_t OutOfStringSpace = 14;
 [[noreturn]] void RaiseError(std::int16_t code, const CallSite& site);
 
 // To the nearest integer, a tie going to the even one; outside -32768..32767 is Overflow.
-inline std::int16_t RoundToInt16(double value, const CallSite& site = CallSite::current()) {
+[[gnu::always_inline]] inline std::int16_t RoundToInt16(
+    double value, const CallSite& site = CallSite::current()) {
   // Inside +-32767.5 lrint rounds the same way (the processor's mode: to nearest, a half to
   // even) in one instruction, where nearbyint may be a library call. Everything else, not a
   // number included, takes the exact test.
@@ -27,7 +28,7 @@ inline std::int16_t RoundToInt16(double value, const CallSite& site = CallSite::
 }
 
 // The whole part toward minus infinity.
-inline double FloorOf(double value) {
+[[gnu::always_inline]] inline double FloorOf(double value) {
   return std::floor(value);
 }
 
