@@ -5,6 +5,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -185,6 +186,10 @@ struct WayOut {
   int signal;          // sent once the maze shows; 0: a key ends the run, or nothing
   const char* exit;
 };
+
+void PrintTo(const WayOut& way, std::ostream* out) {
+  *out << way.name;
+}
 
 class TerminalWayOut : public TerminalRun, public testing::WithParamInterface<WayOut> {};
 
