@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "platform/pc/keyboard.h"
 
@@ -95,6 +96,10 @@ void Idle(Host& host, pc::Machine& machine, std::int64_t duration_ns) {
     if (host.pacing.unlimited) {
       // Full speed has no emulated clock of its own: idle time is wall time.
       WaitForWallClock(Pacing{ClockMode::Real, false, 0, host.pacing.wallStart}, now);
+    } else if (host.pacing.clock == ClockMode::Virtual && HasKeyboard(host.frontend)) {
+      // Waiting for a person at the keyboard: emulated time may run ahead, but the wait
+      // must not keep a core busy.
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     Service(host, machine);
   }

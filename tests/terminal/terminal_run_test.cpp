@@ -5,6 +5,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -179,12 +180,26 @@ TEST_F(TerminalRun, TheErrorReportShowsOnTheVirtualScreenAndStaysAfterwards) {
   EXPECT_EQ(after[before_.size()].rfind(report, 0), 0u) << after[before_.size()];
 }
 
+TEST_F(TerminalRun, ADumbTerminalGetsNoDisplay) {
+  StartPane(100, 30);
+  RunInPane("TERM=dumb ./mw --press 0.5 --trace trace.jsonl");
+  EXPECT_EQ(WaitForExit(), "0");
+  ExpectTerminalBack();
+  const std::string trace = ReadWhole(dir_ / "trace.jsonl");
+  EXPECT_NE(trace.find("\"event\":\"exit\""), std::string::npos);
+  EXPECT_EQ(trace.find("\"event\":\"frontend\""), std::string::npos);
+}
+
 struct WayOut {
   const char* name;
   const char* launch;  // the shell's way of starting ./mw, writing its pid to ./pid
   int signal;          // sent once the maze shows; 0: a key ends the run, or nothing
   const char* exit;
 };
+
+void PrintTo(const WayOut& way, std::ostream* out) {
+  *out << way.name;
+}
 
 class TerminalWayOut : public TerminalRun, public testing::WithParamInterface<WayOut> {};
 

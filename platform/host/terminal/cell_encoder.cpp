@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <vector>
 
 #include "platform/host/cp437.h"
 
@@ -60,22 +61,46 @@ CellGrid EncodeBraille(const PixelFrame& frame, int scale) {
   const int cell_height_px = 4 * scale;
   CellGrid grid = MakeCellGrid(CeilDiv(frame.width_px, cell_width_px),
                                CeilDiv(frame.height_px, cell_height_px));
+  // The dot each pixel of a cell lights, row by row.
+  std::vector<std::uint8_t> dot_of_pixel(static_cast<std::size_t>(cell_width_px * cell_height_px));
+  for (int dy = 0; dy < cell_height_px; ++dy) {
+    for (int dx = 0; dx < cell_width_px; ++dx) {
+      dot_of_pixel[static_cast<std::size_t>(dy * cell_width_px + dx)] =
+          kDotBits[static_cast<std::size_t>(dx / scale)][static_cast<std::size_t>(dy / scale)];
+    }
+  }
   for (int row = 0; row < grid.rows; ++row) {
     for (int column = 0; column < grid.columns; ++column) {
-      std::array<int, 16> lit_pixels{};
+      const int left_px = column * cell_width_px;
+      const int top_px = row * cell_height_px;
       unsigned dots = 0;
+      unsigned colours = 0;  // a bit for each colour among the lit pixels
+      const std::uint8_t* dot = dot_of_pixel.data();
       for (int dy = 0; dy < cell_height_px; ++dy) {
-        for (int dx = 0; dx < cell_width_px; ++dx) {
-          const std::uint8_t colour =
-              PixelAt(frame, column * cell_width_px + dx, row * cell_height_px + dy);
+        for (int dx = 0; dx < cell_width_px; ++dx, ++dot) {
+          const std::uint8_t colour = PixelAt(frame, left_px + dx, top_px + dy);
           if (colour == 0) continue;
-          ++lit_pixels[colour];
-          dots |=
-              kDotBits[static_cast<std::size_t>(dx / scale)][static_cast<std::size_t>(dy / scale)];
+          colours |= 1u << colour;
+          dots |= *dot;
         }
       }
-      Cell& cell = CellAt(grid, column, row);
-      if (dots != 0) cell = {kBrailleBlank + dots, BrailleColour(lit_pixels), 0};
+      if (dots == 0) continue;
+      std::uint8_t colour = 0;
+      if ((colours & (colours - 1)) == 0) {
+        // One colour only, the usual case: no need to count.
+        while ((colours >> colour) != 1u)
+          ++colour;
+      } else {
+        std::array<int, 16> lit_pixels{};
+        for (int dy = 0; dy < cell_height_px; ++dy) {
+          for (int dx = 0; dx < cell_width_px; ++dx) {
+            ++lit_pixels[PixelAt(frame, left_px + dx, top_px + dy)];
+          }
+        }
+        lit_pixels[0] = 0;
+        colour = BrailleColour(lit_pixels);
+      }
+      CellAt(grid, column, row) = {kBrailleBlank + dots, colour, 0};
     }
   }
   return grid;
