@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/pseudo_terminal.h"
+
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -35,46 +37,21 @@ bool SameTermios(const termios& a, const termios& b) {
 class Pty : public testing::Test {
  protected:
   void SetUp() override {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
-      GTEST_SKIP() << "no pseudo-terminals here";
-    }
-    slave_path_ = ptsname(master_);
-    // Held open so the pty lives across sessions and its termios can be inspected.
-    slave_ = open(slave_path_.c_str(), O_RDWR | O_NOCTTY);
-    ASSERT_GE(slave_, 0);
-    ASSERT_EQ(fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK), 0);
-    ASSERT_EQ(tcgetattr(slave_, &cooked_), 0);
+    if (!pty_.open()) GTEST_SKIP() << "no pseudo-terminals here";
   }
-  void TearDown() override {
-    if (slave_ >= 0) close(slave_);
-    if (master_ >= 0) close(master_);
-  }
-
-  TtyOptions Options(bool handlers = false) const { return {slave_path_, handlers}; }
+  TtyOptions Options(bool handlers = false) const { return {pty_.slavePath, handlers}; }
 
   termios Current() const {
     termios t{};
-    EXPECT_EQ(tcgetattr(slave_, &t), 0);
+    EXPECT_EQ(tcgetattr(pty_.slave, &t), 0);
     return t;
   }
 
   // What the session wrote, read until the line is quiet for a moment.
-  std::string Drain() const {
-    std::string out;
-    char buffer[4096];
-    for (;;) {
-      pollfd p{master_, POLLIN, 0};
-      if (poll(&p, 1, 50) <= 0) break;
-      const ssize_t n = read(master_, buffer, sizeof buffer);
-      if (n <= 0) break;
-      out.append(buffer, static_cast<std::size_t>(n));
-    }
-    return out;
-  }
+  std::string Drain() const { return pty_.Drain(50); }
 
   void Type(std::string_view bytes) const {
-    ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ASSERT_EQ(write(pty_.master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   }
 
   static bool WaitForInput(const TtySession& tty) {
@@ -86,14 +63,11 @@ class Pty : public testing::Test {
     return true;
   }
 
-  int master_ = -1;
-  int slave_ = -1;
-  std::string slave_path_;
-  termios cooked_{};
+  testing_support::PseudoTerminal pty_;
 };
 
 TEST_F(Pty, RawModeWhileOpenAndTheOldModeExactlyAfter) {
-  ASSERT_TRUE((cooked_.c_lflag & ICANON) != 0) << "a new pty starts in cooked mode";
+  ASSERT_TRUE((pty_.cooked.c_lflag & ICANON) != 0) << "a new pty starts in cooked mode";
   {
     TtySession tty(Options());
     const termios raw = Current();
@@ -104,7 +78,7 @@ TEST_F(Pty, RawModeWhileOpenAndTheOldModeExactlyAfter) {
     EXPECT_EQ(raw.c_cc[VMIN], 1);
     EXPECT_EQ(Drain(), kEnter);
   }
-  EXPECT_TRUE(SameTermios(Current(), cooked_));
+  EXPECT_TRUE(SameTermios(Current(), pty_.cooked));
   // No CAN at a normal end: nothing was cut.
   EXPECT_EQ(Drain(), std::string(RestoreSequence().substr(1)));
   EXPECT_EQ(RestoreSequence(), "\x18\x1b[?2026l\x1b[0m\x1b[?25h\x1b[?1049l");
@@ -140,8 +114,8 @@ TEST_F(Pty, DiscardInputDropsTypeAhead) {
 
 TEST_F(Pty, NoticesWhenTheTerminalHangsUp) {
   TtySession tty(Options());
-  close(master_);
-  master_ = -1;
+  close(pty_.master);
+  pty_.master = -1;
   EXPECT_FALSE(tty.ReadByte().has_value());
   EXPECT_TRUE(tty.InputClosed());
   EXPECT_EQ(tty.WriteFrame("x", 10), WriteOutcome::kFailed);
@@ -151,7 +125,7 @@ TEST_F(Pty, WindowSizeAndResize) {
   TtySession tty(Options(true));
   EXPECT_FALSE(tty.WindowSize().has_value()) << "a new pty has no size";
   const winsize size{40, 132, 0, 0};
-  ASSERT_EQ(ioctl(master_, TIOCSWINSZ, &size), 0);
+  ASSERT_EQ(ioctl(pty_.master, TIOCSWINSZ, &size), 0);
   EXPECT_EQ(tty.WindowSize(), (TerminalSize{132, 40}));
   EXPECT_FALSE(tty.TakeResize());
   std::raise(SIGWINCH);
@@ -193,13 +167,13 @@ TEST_F(Pty, RestoreTerminalWorksAloneAndOnlyOnce) {
     TtySession tty(Options());
     Drain();
     RestoreTerminal();
-    EXPECT_TRUE(SameTermios(Current(), cooked_));
+    EXPECT_TRUE(SameTermios(Current(), pty_.cooked));
     EXPECT_EQ(Drain(), RestoreSequence());
     RestoreTerminal();
     EXPECT_EQ(Drain(), "");
   }
   EXPECT_EQ(Drain(), "") << "the session's end finds the terminal restored already";
-  EXPECT_TRUE(SameTermios(Current(), cooked_));
+  EXPECT_TRUE(SameTermios(Current(), pty_.cooked));
 }
 
 TEST_F(Pty, OneSessionAtATimeAndFailuresLeaveNoneOpen) {
@@ -251,7 +225,7 @@ TEST_P(PtySignal, RestoresThenDiesOfTheSignal) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << status;
   EXPECT_EQ(WTERMSIG(status), signal_number);
-  EXPECT_TRUE(SameTermios(Current(), cooked_));
+  EXPECT_TRUE(SameTermios(Current(), pty_.cooked));
   EXPECT_EQ(Drain(), kEnter + std::string(RestoreSequence()));
 }
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/pseudo_terminal.h"
+
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -29,62 +31,39 @@ bool Contains(const std::string& text, std::string_view part) {
 class TerminalFrontendTest : public testing::Test {
  protected:
   void SetUp() override {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
-      GTEST_SKIP() << "no pseudo-terminals here";
-    }
-    slave_path_ = ptsname(master_);
-    slave_ = open(slave_path_.c_str(), O_RDWR | O_NOCTTY);
-    ASSERT_GE(slave_, 0);
-    ASSERT_EQ(fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK), 0);
-    ASSERT_EQ(tcgetattr(slave_, &cooked_), 0);
+    if (!pty_.open()) GTEST_SKIP() << "no pseudo-terminals here";
     pc::Boot(machine_, {});
   }
-  void TearDown() override {
-    StopTerminalFrontend(frontend_, {});
-    if (slave_ >= 0) close(slave_);
-    if (master_ >= 0) close(master_);
-  }
+  void TearDown() override { StopTerminalFrontend(frontend_, {}); }
 
   void Start(int columns, int rows, bool handlers = false) {
     SetSize(columns, rows);
     std::string error;
-    ASSERT_TRUE(StartTerminalFrontend(frontend_, {slave_path_, handlers}, error)) << error;
+    ASSERT_TRUE(StartTerminalFrontend(frontend_, {pty_.slavePath, handlers}, error)) << error;
     Drain();  // the alternate screen
   }
   void SetSize(int columns, int rows) const {
     winsize size{};
     size.ws_col = static_cast<unsigned short>(columns);
     size.ws_row = static_cast<unsigned short>(rows);
-    ASSERT_EQ(ioctl(master_, TIOCSWINSZ, &size), 0);
+    ASSERT_EQ(ioctl(pty_.master, TIOCSWINSZ, &size), 0);
   }
   void Graphics() { pc::SetVideoMode(machine_.memory, machine_.display, pc::kMode320x200x16); }
 
   // What the frontend wrote, read until the line is quiet for a moment.
-  std::string Drain() const {
-    std::string out;
-    char buffer[65536];
-    for (;;) {
-      pollfd p{master_, POLLIN, 0};
-      if (poll(&p, 1, 30) <= 0) break;
-      const ssize_t n = read(master_, buffer, sizeof buffer);
-      if (n <= 0) break;
-      out.append(buffer, static_cast<std::size_t>(n));
-    }
-    return out;
-  }
+  std::string Drain() const { return pty_.Drain(30); }
   // Reads what is there now, without waiting.
   void DrainNow() const {
     char buffer[65536];
-    while (read(master_, buffer, sizeof buffer) > 0) {
+    while (read(pty_.master, buffer, sizeof buffer) > 0) {
     }
   }
   void Type(std::string_view bytes) const {
-    ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ASSERT_EQ(write(pty_.master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   }
   int BytesTypedAhead() const {
     int waiting = -1;
-    ioctl(slave_, FIONREAD, &waiting);
+    ioctl(pty_.slave, FIONREAD, &waiting);
     return waiting;
   }
   // Checks the keyboard until a keystroke comes, for up to `patience`.
@@ -134,9 +113,9 @@ class TerminalFrontendTest : public testing::Test {
     std::thread reader([&] {
       char buffer[65536];
       while (reading) {
-        pollfd p{master_, POLLIN, 0};
+        pollfd p{pty_.master, POLLIN, 0};
         if (poll(&p, 1, 10) <= 0) continue;
-        const ssize_t n = read(master_, buffer, sizeof buffer);
+        const ssize_t n = read(pty_.master, buffer, sizeof buffer);
         if (n > 0) read_bytes.append(buffer, static_cast<std::size_t>(n));
       }
     });
@@ -148,10 +127,7 @@ class TerminalFrontendTest : public testing::Test {
     return read_bytes;
   }
 
-  int master_ = -1;
-  int slave_ = -1;
-  std::string slave_path_;
-  termios cooked_{};
+  testing_support::PseudoTerminal pty_;
   pc::Machine machine_{};
   TerminalFrontend frontend_{};
 };
@@ -302,10 +278,10 @@ TEST_F(TerminalFrontendTest, TheLastScreenIsShownThenTheTerminalGivenBackThenThe
   const std::string restore = "\x1b[?2026l\x1b[0m\x1b[?25h\x1b[?1049l";
   EXPECT_EQ(end, restore + "Overflow in module\r\nsecond line\r\n");  // the pty adds the CRs
   termios now{};
-  ASSERT_EQ(tcgetattr(slave_, &now), 0);
-  EXPECT_EQ(now.c_lflag, cooked_.c_lflag);
-  EXPECT_EQ(now.c_iflag, cooked_.c_iflag);
-  EXPECT_EQ(now.c_oflag, cooked_.c_oflag);
+  ASSERT_EQ(tcgetattr(pty_.slave, &now), 0);
+  EXPECT_EQ(now.c_lflag, pty_.cooked.c_lflag);
+  EXPECT_EQ(now.c_iflag, pty_.cooked.c_iflag);
+  EXPECT_EQ(now.c_oflag, pty_.cooked.c_oflag);
   EXPECT_FALSE(KeyboardOpen(frontend_));
 }
 
