@@ -4,13 +4,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <poll.h>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <poll.h>
 #include <sstream>
 #include <stdexcept>
-#include <algorithm>
 
 namespace testing_support {
 namespace {
@@ -30,11 +30,13 @@ RunResult RunMazewalk(const std::vector<std::string>& args, const std::string& i
     dup2(in[0], 0);
     dup2(out[1], 1);
     dup2(err[1], 2);
-    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
+      close(fd);
     const std::string binary = BinaryPath();
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(binary.c_str()));
-    for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    for (const auto& arg : args)
+      argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
     execv(binary.c_str(), argv.data());
     _exit(127);
@@ -53,12 +55,18 @@ RunResult RunMazewalk(const std::vector<std::string>& args, const std::string& i
     char buffer[65536];
     if (fds[0].revents != 0) {
       const auto n = read(out[0], buffer, sizeof buffer);
-      if (n <= 0) outOpen = false; else result.out.append(buffer, static_cast<std::size_t>(n));
+      if (n <= 0)
+        outOpen = false;
+      else
+        result.out.append(buffer, static_cast<std::size_t>(n));
       if (!outOpen) fds[0].fd = -1;
     }
     if (fds[1].revents != 0) {
       const auto n = read(err[0], buffer, sizeof buffer);
-      if (n <= 0) errOpen = false; else result.err.append(buffer, static_cast<std::size_t>(n));
+      if (n <= 0)
+        errOpen = false;
+      else
+        result.err.append(buffer, static_cast<std::size_t>(n));
     }
     if (inOpen && fds[2].revents != 0) {
       const auto n = write(in[1], input.data() + written, input.size() - written);
@@ -80,14 +88,14 @@ RunResult RunMazewalk(const std::vector<std::string>& args, const std::string& i
 
 std::filesystem::path TempDir(const std::string& name) {
   static const auto root = [] {
-    auto dir = std::filesystem::temp_directory_path() /
-               ("mazewalk-tests-" + std::to_string(getpid()));
+    auto dir =
+        std::filesystem::temp_directory_path() / ("mazewalk-tests-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     std::atexit([] {
       std::error_code ignored;
-      std::filesystem::remove_all(std::filesystem::temp_directory_path() /
-                                      ("mazewalk-tests-" + std::to_string(getpid())),
-                                  ignored);
+      std::filesystem::remove_all(
+          std::filesystem::temp_directory_path() / ("mazewalk-tests-" + std::to_string(getpid())),
+          ignored);
     });
     return dir;
   }();
@@ -142,14 +150,16 @@ Image ReadPalettePng(const std::filesystem::path& path) {
       if (kPalette[p] == rgb) toPalette[i] = p;
     }
   }
-  for (auto& pixel : result.pixels) pixel = toPalette[pixel];
+  for (auto& pixel : result.pixels)
+    pixel = toPalette[pixel];
   return result;
 }
 
 std::vector<std::string> ReadLines(const std::filesystem::path& path) {
   std::ifstream file(path);
   std::vector<std::string> lines;
-  for (std::string line; std::getline(file, line);) lines.push_back(line);
+  for (std::string line; std::getline(file, line);)
+    lines.push_back(line);
   return lines;
 }
 
