@@ -13,8 +13,6 @@
 namespace host {
 namespace {
 
-constexpr std::int64_t kNever = INT64_MAX;
-
 bool TerminalAttached() {
   const char* term = std::getenv("TERM");
   if (term == nullptr || std::strcmp(term, "dumb") == 0 || term[0] == '\0') return false;
@@ -95,7 +93,7 @@ void Idle(Host& host, pc::Machine& machine, std::int64_t duration_ns) {
     now = std::min(until, std::max(now, host.deadline_ns));
     if (host.pacing.unlimited) {
       // Full speed has no emulated clock of its own: idle time is wall time.
-      WaitForWallClock(Pacing{ClockMode::Real, false, 0, host.pacing.wallStart}, now);
+      WaitForWallClock(host.pacing, now);
     } else if (host.pacing.clock == ClockMode::Virtual && HasKeyboard(host.frontend)) {
       // Waiting for a person at the keyboard: emulated time may run ahead, but the wait
       // must not keep a core busy.
@@ -107,7 +105,7 @@ void Idle(Host& host, pc::Machine& machine, std::int64_t duration_ns) {
 
 void FeedKeyboard(Host& host, pc::Machine& machine) {
   if (NothingToFeed(host)) return;
-  if (pc::KeysWaiting(machine.memory) > 0) return;
+  if (!pc::KeyBufferEmpty(machine.memory)) return;
   if (const auto key = ReadKeystroke(host.frontend)) pc::PushKey(machine.memory, *key);
 }
 

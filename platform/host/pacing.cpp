@@ -23,7 +23,7 @@ std::int64_t WallElapsed_ns(const Pacing& pacing) {
 }
 
 void WaitForWallClock(const Pacing& pacing, std::int64_t emulated_ns) {
-  if (pacing.clock != ClockMode::Real || pacing.unlimited) return;
+  if (pacing.clock != ClockMode::Real) return;
   const auto ahead_ns = emulated_ns - WallElapsed_ns(pacing);
   if (ahead_ns > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(ahead_ns));
 }

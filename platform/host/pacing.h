@@ -26,7 +26,8 @@ struct Pacing {
 Pacing StartPacing(const Options& options);
 // Wall time since the start, in nanoseconds.
 std::int64_t WallElapsed_ns(const Pacing& pacing);
-// Real clock: sleeps until the wall clock has caught up with emulated time.
+// Sleeps until the wall clock has caught up with emulated time (the real clock only:
+// the virtual clock has no wall time to wait for).
 void WaitForWallClock(const Pacing& pacing, std::int64_t emulated_ns);
 // The host's local time of day in seconds since midnight.
 double LocalTimeOfDay();
