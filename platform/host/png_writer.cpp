@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "platform/pc/palette.h"
+
 namespace host {
 namespace {
 
@@ -35,9 +37,8 @@ bool WriteRows(PngWrite& write, std::FILE* file, int width, int height,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_color palette[16];
   for (int i = 0; i < 16; ++i) {
-    palette[i].red = static_cast<png_byte>(kDefaultPalette[i] >> 16);
-    palette[i].green = static_cast<png_byte>(kDefaultPalette[i] >> 8);
-    palette[i].blue = static_cast<png_byte>(kDefaultPalette[i]);
+    const pc::Rgb& colour = pc::kDefaultPalette[static_cast<std::size_t>(i)];
+    palette[i] = {colour.red, colour.green, colour.blue};
   }
   png_set_PLTE(write.png, write.info, palette, 16);
   png_write_info(write.png, write.info);

@@ -12,6 +12,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/pc/palette.h"
+
 namespace testing_support {
 namespace {
 
@@ -138,16 +140,11 @@ Image ReadPalettePng(const std::filesystem::path& path) {
     throw std::runtime_error("cannot decode " + path.string());
   }
   // Map the colour-map entries back to the 16-colour palette's indices.
-  static constexpr std::uint32_t kPalette[16] = {
-      0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-      0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
   std::vector<std::uint8_t> toPalette(image.colormap_entries, 0xFF);
   for (std::size_t i = 0; i < image.colormap_entries; ++i) {
-    const std::uint32_t rgb = (static_cast<std::uint32_t>(colourmap[i * 3]) << 16) |
-                              (static_cast<std::uint32_t>(colourmap[i * 3 + 1]) << 8) |
-                              colourmap[i * 3 + 2];
+    const pc::Rgb rgb{colourmap[i * 3], colourmap[i * 3 + 1], colourmap[i * 3 + 2]};
     for (std::uint8_t p = 0; p < 16; ++p) {
-      if (kPalette[p] == rgb) toPalette[i] = p;
+      if (pc::kDefaultPalette[p] == rgb) toPalette[i] = p;
     }
   }
   for (auto& pixel : result.pixels)

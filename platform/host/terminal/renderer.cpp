@@ -77,7 +77,7 @@ void AppendColour(std::string& sgr, std::uint8_t colour, bool background,
     AppendNumber(sgr, (background ? (bright ? 100 : 40) : (bright ? 90 : 30)) + AnsiColour(colour));
     return;
   }
-  const Rgb& rgb = style.palette[colour & 0x0F];
+  const pc::Rgb& rgb = style.palette[colour & 0x0F];
   sgr += background ? "48;2;" : "38;2;";
   AppendNumber(sgr, rgb.red);
   sgr.push_back(';');

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "platform/host/terminal/cell_grid.h"
-#include "platform/host/terminal/palette.h"
+#include "platform/pc/palette.h"
 #include "platform/host/terminal/terminal_size.h"
 
 namespace host::terminal {
@@ -22,7 +22,7 @@ ColourMode ColourModeFromColorterm(const char* colorterm);
 
 struct RenderStyle {
   ColourMode colour_mode = ColourMode::kAnsi16;
-  Palette palette = kDefaultPalette;  // used in kTrueColour
+  pc::Palette palette = pc::kDefaultPalette;  // used in kTrueColour
 };
 
 // The bytes that change the screen from `previous` (the grid drawn last time at the same

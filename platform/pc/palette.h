@@ -1,10 +1,11 @@
-// The sixteen colours of the PC's display, as red, green and blue.
+// The sixteen colours of the display adapter, as red, green and blue: the palette every
+// mode set loads.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
-namespace host::terminal {
+namespace pc {
 
 struct Rgb {
   std::uint8_t red = 0;
@@ -35,4 +36,4 @@ inline constexpr Palette kDefaultPalette = {{
     {0xFF, 0xFF, 0xFF},
 }};
 
-}  // namespace host::terminal
+}  // namespace pc
