@@ -21,16 +21,6 @@ std::string Name(const Capture& capture, const pc::Machine& machine, const std::
   return (std::filesystem::path(capture.dir) / name).string();
 }
 
-std::vector<std::uint8_t> VisibleCells(const pc::Machine& machine) {
-  const pc::VideoMode& mode = machine.display.mode;
-  std::vector<std::uint8_t> cells(static_cast<std::size_t>(mode.rows * mode.columns * 2));
-  const auto base = pc::TextCellAddress(machine.memory, machine.display, 0, 0);
-  for (std::size_t i = 0; i < cells.size(); ++i) {
-    cells[i] = pc::ReadByte(machine.memory, static_cast<std::uint32_t>(base + i));
-  }
-  return cells;
-}
-
 bool WriteText(const std::string& base, const pc::VideoMode& mode,
                const std::vector<std::uint8_t>& cells) {
   std::ofstream cellsFile(base + ".cells", std::ios::binary);
@@ -63,9 +53,10 @@ void CaptureScreen(Capture& capture, const pc::Machine& machine, const std::stri
   ++capture.count;
   const auto base = Name(capture, machine, label);
   const pc::VideoMode& mode = machine.display.mode;
-  const bool written = mode.graphics ? WritePalettePng(base + ".png", mode.width, mode.height,
-                                                       machine.display.pixels)
-                                     : WriteText(base, mode, VisibleCells(machine));
+  const bool written =
+      mode.graphics
+          ? WritePalettePng(base + ".png", mode.width, mode.height, machine.display.pixels)
+          : WriteText(base, mode, pc::ActivePageCells(machine.memory, machine.display));
   if (!written) capture.failed = true;
 }
 

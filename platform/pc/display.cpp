@@ -192,6 +192,20 @@ std::uint32_t TextCellAddress(const Memory& memory, const Display& display, int 
   return LinearAddress(display.mode.segment, static_cast<std::uint16_t>(offset));
 }
 
+std::vector<std::uint8_t> ActivePageCells(const Memory& memory, const Display& display) {
+  const VideoMode& mode = display.mode;
+  std::vector<std::uint8_t> cells;
+  cells.reserve(static_cast<std::size_t>(mode.columns * mode.rows * 2));
+  for (int row = 0; row < mode.rows; ++row) {
+    for (int column = 0; column < mode.columns; ++column) {
+      const std::uint32_t address = TextCellAddress(memory, display, row, column);
+      cells.push_back(ReadByte(memory, address));
+      cells.push_back(ReadByte(memory, address + 1));
+    }
+  }
+  return cells;
+}
+
 void WriteCharacter(Memory& memory, Display& display, int row, int column, std::uint8_t character,
                     std::uint8_t attribute) {
   if (display.mode.graphics) {

@@ -76,6 +76,8 @@ bool CursorVisible(const Memory& memory, const Display& display);
 // Text cells of the active page, 0-based. In a graphics mode these act on the pixels of
 // the character cell (character writes draw nothing: the virtual adapter has no font).
 std::uint32_t TextCellAddress(const Memory& memory, const Display& display, int row, int column);
+// The active page's cells as character/attribute pairs, row by row from the top.
+std::vector<std::uint8_t> ActivePageCells(const Memory& memory, const Display& display);
 void WriteCharacter(Memory& memory, Display& display, int row, int column, std::uint8_t character,
                     std::uint8_t attribute);
 // INT 10h AH=06h over whole rows: rows first..last scroll up by one, the last becomes blank.

@@ -10,23 +10,6 @@
 namespace host::terminal {
 namespace {
 
-// The active page as character and attribute bytes, row by row. Read cell by cell through
-// the page offset, which wraps within the text segment as the adapter's addressing does.
-std::vector<std::uint8_t> ActivePageCells(const pc::Machine& machine) {
-  const pc::VideoMode& mode = machine.display.mode;
-  std::vector<std::uint8_t> cells;
-  cells.reserve(static_cast<std::size_t>(mode.columns * mode.rows * 2));
-  for (int row = 0; row < mode.rows; ++row) {
-    for (int column = 0; column < mode.columns; ++column) {
-      const std::uint32_t address =
-          pc::TextCellAddress(machine.memory, machine.display, row, column);
-      cells.push_back(pc::ReadByte(machine.memory, address));
-      cells.push_back(pc::ReadByte(machine.memory, address + 1));
-    }
-  }
-  return cells;
-}
-
 // How many rows of pixels one row of cells shows.
 int PixelRowsPerCellRow(const Layout& layout) {
   switch (layout.encoding) {
@@ -91,7 +74,7 @@ ScreenPicture PictureOfScreen(const pc::Machine& machine, TerminalSize terminal)
   }
   picture.layout = ChooseTextLayout(terminal, mode.columns, mode.rows);
   if (picture.layout.encoding == CellEncoding::kTooSmall) return picture;
-  const std::vector<std::uint8_t> cells = ActivePageCells(machine);
+  const std::vector<std::uint8_t> cells = pc::ActivePageCells(machine.memory, display);
   const pc::CursorPosition cursor = pc::GetCursor(machine.memory);
   picture.cells = EncodeTextPage(
       picture.layout, {mode.columns, mode.rows, cells, pc::CursorVisible(machine.memory, display),
