@@ -71,9 +71,8 @@ void ClearScreen(const CallSite& site) {
   if (machine.display.mode.graphics) {
     pc::ClearPixels(machine.display);
   } else {
-    for (int row = 0; row < machine.display.mode.rows - 1; ++row) {
-      pc::ScrollUp(machine.memory, machine.display, row, row, pc::kTextFillAttribute);
-    }
+    pc::BlankRows(machine.memory, machine.display, 0, machine.display.mode.rows - 2,
+                  pc::kTextFillAttribute);
   }
   pc::SetCursor(machine.memory, machine.display, {0, 0});
   platform::TraceEvent(session, "clear");

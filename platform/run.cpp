@@ -120,10 +120,7 @@ void EndOfRun(Session& session) {
     ChangeVideoMode(session, start.mode, start.rows);
   }
   const int lastRow = machine.display.mode.rows - 1;
-  for (int column = 0; column < machine.display.mode.columns; ++column) {
-    pc::WriteCharacter(machine.memory, machine.display, lastRow, column, ' ',
-                       pc::kTextFillAttribute);
-  }
+  pc::BlankRows(machine.memory, machine.display, lastRow, lastRow, pc::kTextFillAttribute);
   pc::SetCursorShape(machine.memory, machine.display, start.cursorShape);
 }
 

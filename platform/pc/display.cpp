@@ -226,7 +226,6 @@ void ScrollUp(Memory& memory, Display& display, int firstRow, int lastRow, std::
     std::copy(pixels + static_cast<std::size_t>(firstRow + 1) * rowPixels,
               pixels + static_cast<std::size_t>(lastRow + 1) * rowPixels,
               pixels + static_cast<std::size_t>(firstRow) * rowPixels);
-    std::fill_n(pixels + static_cast<std::size_t>(lastRow) * rowPixels, rowPixels, 0);
   } else {
     for (int row = firstRow; row < lastRow; ++row) {
       for (int column = 0; column < mode.columns; ++column) {
@@ -236,10 +235,25 @@ void ScrollUp(Memory& memory, Display& display, int firstRow, int lastRow, std::
         WriteByte(memory, to + 1, ReadByte(memory, from + 1));
       }
     }
-    for (int column = 0; column < mode.columns; ++column) {
-      const auto address = TextCellAddress(memory, display, lastRow, column);
-      WriteByte(memory, address, ' ');
-      WriteByte(memory, address + 1, attribute);
+  }
+  BlankRows(memory, display, lastRow, lastRow, attribute);
+}
+
+void BlankRows(Memory& memory, Display& display, int firstRow, int lastRow,
+               std::uint8_t attribute) {
+  const VideoMode& mode = display.mode;
+  if (mode.graphics) {
+    const auto rowPixels = static_cast<std::size_t>(mode.width * mode.charHeight);
+    auto* const pixels = display.pixels.data();
+    std::fill(pixels + static_cast<std::size_t>(firstRow) * rowPixels,
+              pixels + static_cast<std::size_t>(lastRow + 1) * rowPixels, std::uint8_t{0});
+  } else {
+    for (int row = firstRow; row <= lastRow; ++row) {
+      for (int column = 0; column < mode.columns; ++column) {
+        const auto address = TextCellAddress(memory, display, row, column);
+        WriteByte(memory, address, ' ');
+        WriteByte(memory, address + 1, attribute);
+      }
     }
   }
   ++display.changes;

@@ -82,6 +82,9 @@ void WriteCharacter(Memory& memory, Display& display, int row, int column, std::
                     std::uint8_t attribute);
 // INT 10h AH=06h over whole rows: rows first..last scroll up by one, the last becomes blank.
 void ScrollUp(Memory& memory, Display& display, int firstRow, int lastRow, std::uint8_t attribute);
+// INT 10h AH=06h with nothing to scroll: rows first..last become blanks in the attribute
+// (pixels of colour 0 in a graphics mode).
+void BlankRows(Memory& memory, Display& display, int firstRow, int lastRow, std::uint8_t attribute);
 
 // INT 10h AH=0Eh over a string: characters at the cursor with carriage return, line feed
 // and backspace acted on, the whole screen scrolling at the bottom.
