@@ -4,35 +4,10 @@
 #include <cctype>
 #include <string>
 
+#include "platform/host/key_caps.h"
+
 namespace host {
 namespace {
-
-// Scan codes of the main keys, indexed by the unshifted ASCII character.
-std::uint8_t ScanCodeOf(char c) {
-  static constexpr std::string_view kRows[] = {
-      "\x1b"
-      "1234567890-=",    // scan 01h..0Dh
-      "\tqwertyuiop[]",  // 0Fh..1Bh
-      "asdfghjkl;'`",    // 1Eh..29h
-      "\\zxcvbnm,./",    // 2Bh..35h
-  };
-  static constexpr std::uint8_t kFirstScan[] = {0x01, 0x0F, 0x1E, 0x2B};
-  for (std::size_t row = 0; row < 4; ++row) {
-    const auto at = kRows[row].find(c);
-    if (at != std::string_view::npos) return static_cast<std::uint8_t>(kFirstScan[row] + at);
-  }
-  if (c == ' ') return 0x39;
-  return 0;
-}
-
-// The unshifted key that gives a shifted character on a US keyboard.
-char Unshifted(char c) {
-  static constexpr std::string_view kShifted = "!@#$%^&*()_+{}:\"~|<>?";
-  static constexpr std::string_view kPlain = "1234567890-=[];'`\\,./";
-  const auto at = kShifted.find(c);
-  if (at != std::string_view::npos) return kPlain[at];
-  return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-}
 
 std::uint16_t Word(std::uint8_t scan, std::uint8_t character) {
   return static_cast<std::uint16_t>((scan << 8) | character);
@@ -66,26 +41,22 @@ std::optional<std::uint16_t> FunctionKey(std::string_view name) {
 }
 
 std::optional<std::uint16_t> Character(char c) {
-  const auto scan = ScanCodeOf(Unshifted(c));
-  if (scan == 0 || static_cast<unsigned char>(c) > 0x7E) return std::nullopt;
+  const auto scan = ScanCodeOfCharacter(static_cast<std::uint8_t>(c));
+  if (scan == 0) return std::nullopt;
   return Word(scan, static_cast<std::uint8_t>(c));
 }
 
 std::optional<std::uint16_t> Ctrl(char c) {
   c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (c < 'a' || c > 'z') return std::nullopt;
-  return Word(ScanCodeOf(c), static_cast<std::uint8_t>(c - 'a' + 1));
+  return Word(ScanCodeOfCharacter(static_cast<std::uint8_t>(c)),
+              static_cast<std::uint8_t>(c - 'a' + 1));
 }
 
 std::optional<std::uint16_t> Alt(char c) {
-  c = Unshifted(c);
-  if (c >= '1' && c <= '9') return Word(static_cast<std::uint8_t>(0x78 + c - '1'), 0);
-  if (c == '0') return Word(0x81, 0);
-  if (c == '-') return Word(0x82, 0);
-  if (c == '=') return Word(0x83, 0);
-  const auto scan = ScanCodeOf(c);
+  const auto scan = ScanCodeOfCharacter(static_cast<std::uint8_t>(c));
   if (scan == 0 || c == ' ') return std::nullopt;
-  return Word(scan, 0);
+  return AltKeyWord(scan);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "platform/host/cp437.h"
+#include "platform/host/key_caps.h"
 
 namespace host::terminal {
 namespace {
@@ -71,47 +72,10 @@ constexpr std::array<Words, 43> kNamedWords = {{
     {0x4838, 0, 0, 0}, {0x4939, 0, 0, 0},                                        // keypad 8-9
 }};
 
-// Scan codes of the US layout's printable keys, unshifted and shifted character.
-struct KeyCap {
-  std::uint8_t scan = 0;
-  char plain = 0;
-  char shifted = 0;
-};
-constexpr std::array<KeyCap, 48> kKeyCaps = {{
-    {0x02, '1', '!'}, {0x03, '2', '@'}, {0x04, '3', '#'}, {0x05, '4', '$'}, {0x06, '5', '%'},
-    {0x07, '6', '^'}, {0x08, '7', '&'}, {0x09, '8', '*'}, {0x0A, '9', '('}, {0x0B, '0', ')'},
-    {0x0C, '-', '_'}, {0x0D, '=', '+'},
-    {0x10, 'q', 'Q'}, {0x11, 'w', 'W'}, {0x12, 'e', 'E'}, {0x13, 'r', 'R'}, {0x14, 't', 'T'},
-    {0x15, 'y', 'Y'}, {0x16, 'u', 'U'}, {0x17, 'i', 'I'}, {0x18, 'o', 'O'}, {0x19, 'p', 'P'},
-    {0x1A, '[', '{'}, {0x1B, ']', '}'},
-    {0x1E, 'a', 'A'}, {0x1F, 's', 'S'}, {0x20, 'd', 'D'}, {0x21, 'f', 'F'}, {0x22, 'g', 'G'},
-    {0x23, 'h', 'H'}, {0x24, 'j', 'J'}, {0x25, 'k', 'K'}, {0x26, 'l', 'L'},
-    {0x27, ';', ':'}, {0x28, '\'', '"'}, {0x29, '`', '~'}, {0x2B, '\\', '|'},
-    {0x2C, 'z', 'Z'}, {0x2D, 'x', 'X'}, {0x2E, 'c', 'C'}, {0x2F, 'v', 'V'}, {0x30, 'b', 'B'},
-    {0x31, 'n', 'N'}, {0x32, 'm', 'M'}, {0x33, ',', '<'}, {0x34, '.', '>'}, {0x35, '/', '?'},
-    {0x39, ' ', ' '},
-}};
 // clang-format on
-
-std::uint8_t ScanOf(std::uint8_t c) {
-  for (const KeyCap& cap : kKeyCaps) {
-    if (static_cast<std::uint8_t>(cap.plain) == c || static_cast<std::uint8_t>(cap.shifted) == c) {
-      return cap.scan;
-    }
-  }
-  return 0;
-}
 
 std::uint16_t Word(std::uint8_t scan, std::uint8_t character) {
   return static_cast<std::uint16_t>((scan << 8) | character);
-}
-
-// Alt with a key of the main block: the digit row has its own scan codes (Alt-1 7800h …
-// Alt-= 8300h); the other keys give their scan code with character 0.
-std::uint16_t AltWord(std::uint8_t scan) {
-  if (scan >= 0x02 && scan <= 0x0D) return Word(static_cast<std::uint8_t>(scan + 0x76), 0);
-  if (scan == 0x39) return Word(0x39, ' ');
-  return Word(scan, 0);
 }
 
 struct Modifiers {
@@ -169,12 +133,12 @@ std::optional<Modifiers> FromParameter(int parameter) {
 std::uint16_t AsciiWord(std::uint8_t byte, bool alt) {
   std::uint8_t scan = 0;
   if (byte >= 0x20 && byte < 0x7F) {
-    scan = ScanOf(byte);
-    return alt ? AltWord(scan) : Word(scan, byte);
+    scan = ScanCodeOfCharacter(byte);
+    return alt ? AltKeyWord(scan) : Word(scan, byte);
   }
   switch (byte) {
     case 0x00:  // Ctrl-2 (Ctrl-@, Ctrl-Space)
-      return alt ? AltWord(0x03) : Word(0x03, 0x00);
+      return alt ? AltKeyWord(0x03) : Word(0x03, 0x00);
     case 0x1C:  // Ctrl-Backslash
       scan = 0x2B;
       break;
@@ -182,11 +146,11 @@ std::uint16_t AsciiWord(std::uint8_t byte, bool alt) {
       scan = 0x1B;
       break;
     case 0x1E:  // Ctrl-6 (Ctrl-^)
-      return alt ? AltWord(0x07) : Word(0x07, 0x1E);
+      return alt ? AltKeyWord(0x07) : Word(0x07, 0x1E);
     case 0x1F:  // Ctrl-- (Ctrl-_)
-      return alt ? AltWord(0x0C) : Word(0x0C, 0x1F);
+      return alt ? AltKeyWord(0x0C) : Word(0x0C, 0x1F);
     default:  // Ctrl-A … Ctrl-Z
-      scan = ScanOf(static_cast<std::uint8_t>(byte + 0x60));
+      scan = ScanCodeOfCharacter(static_cast<std::uint8_t>(byte + 0x60));
       break;
   }
   return alt ? Word(scan, 0) : Word(scan, byte);
