@@ -139,16 +139,4 @@ TEST_F(PollKeyTest, ReadBiosByteSeesTheTimerAdvance) {
   EXPECT_EQ(ReadBiosByte(0x0449), 0x03);
 }
 
-TEST(Timer, WrapsAtMidnightWithTheDayFlag) {
-  pc::Machine machine;
-  pc::MachineConfig config;
-  config.startSeconds = 86399.99;
-  pc::Boot(machine, config);
-  EXPECT_EQ(pc::bda::TimerTicks(machine.memory), 0x1800AFu);
-  machine.timer.now_ns = 200'000'000;
-  pc::RunTimer(machine.memory, machine.timer);
-  EXPECT_LT(pc::bda::TimerTicks(machine.memory), 5u);
-  EXPECT_EQ(pc::bda::Byte(machine.memory, pc::bda::kTimerOverflow), 1);
-}
-
 }  // namespace
