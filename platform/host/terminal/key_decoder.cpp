@@ -22,9 +22,10 @@ constexpr std::size_t kMaxKeyBytes = 32;
 // The PC's key of that name, looked up as this file compiles: a name the key table lacks
 // does not compile.
 consteval const KeyCap* PcKey(std::string_view name) {
-  const KeyCap* key = pc::FindKeyCap(name);
-  if (key == nullptr) throw "no key of that name in the PC's key table";
-  return key;
+  for (const KeyCap& key : pc::KeyCaps()) {
+    if (key.name == name) return &key;
+  }
+  throw "no key of that name in the PC's key table";
 }
 
 // A byte of a control sequence and the key it stands for.
