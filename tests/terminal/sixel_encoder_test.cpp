@@ -180,6 +180,29 @@ TEST(SixelEncoder, KeepsWithinTheTerminalsRegistersAndImageSize) {
   }
 }
 
+TEST(SixelEncoder, PicturesInTheSixelRoomBeginNoLaterBandOnTheBottomRow) {
+  // xterm scrolls the screen for a band after an image's first that begins on the bottom row.
+  const TestFrame frame = testing::PatternFrame(320, 200, 0);
+  for (const Case& c : kCases) {
+    for (const TerminalSize terminal : {c.terminal, TerminalSize{80, 28}, TerminalSize{90, 25}}) {
+      const PixelPlacement p = PlacePixels(SixelRoom(terminal), c.cell, 320, 200);
+      PixelScreen screen(terminal, c.cell);
+      std::string error;
+      std::vector<PixelRect> images;
+      ASSERT_TRUE(
+          ApplySixel(EncodeSixel(frame.View(), pc::kDefaultPalette, p, WholeFrame(p), {16, 0, 120}),
+                     screen, error, &images))
+          << error;
+      for (const PixelRect& image : images) {
+        for (int bandTop_px = image.y_px + 6; bandTop_px < image.y_px + image.height_px;
+             bandTop_px += 6) {
+          EXPECT_LT(bandTop_px / c.cell.height_px, terminal.rows - 1);
+        }
+      }
+    }
+  }
+}
+
 TEST(SixelEncoder, DrawsNothingWithoutAPlaceOrAChange) {
   const TestFrame frame = testing::PatternFrame(320, 200, 0);
   const PixelPlacement p = PlacePixels({100, 40}, {9, 18}, 320, 200);
