@@ -151,8 +151,10 @@ namespace {
 Session* gRunSession = nullptr;
 
 // Every line for the user goes to standard error once the terminal is given back.
-void Report(const std::string& line) {
-  std::fprintf(stderr, "mazewalk: %s\n", line.c_str());
+// Makes no string of its own, so that it can report a failure to get memory.
+void Report(std::string_view line, std::string_view more = {}) {
+  std::fprintf(stderr, "mazewalk: %.*s%.*s\n", static_cast<int>(line.size()), line.data(),
+               static_cast<int>(more.size()), more.data());
 }
 
 // The terminal back after a failure of our own, whatever state the run was left in.
@@ -205,7 +207,7 @@ int Run(const host::Options& options, void (*program)()) {
   }
   TraceEvent(session, "exit", ",\"code\":" + std::to_string(exitCode));
   host::StopHost(session.host, session.consoleEcho);
-  if (!internalFailure.empty()) Report("the run failed: " + internalFailure);
+  if (!internalFailure.empty()) Report("the run failed: ", internalFailure);
   if (!session.host.inputError.empty()) Report(session.host.inputError);
   for (const std::string& failure : host::OutputFailures(session.host)) {
     Report(failure);
@@ -219,25 +221,25 @@ int Run(const host::Options& options, void (*program)()) {
 
 int RunProgram(int argc, const char* const* argv, void (*program)()) {
   using namespace platform;
-  host::OpenClosedStandardDescriptors();
-  const auto parsed = host::ParseCommandLine(argc, argv);
-  if (!parsed.error.empty()) {
-    Report(parsed.error);
-    return 2;
-  }
-  if (parsed.help) {
-    const std::string help = host::HelpText();
-    if (std::fputs(help.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
-      Report(std::string("--help: cannot write the text: ") + std::strerror(errno));
-      return 1;
-    }
-    return 0;
-  }
   try {
+    host::OpenClosedStandardDescriptors();
+    const auto parsed = host::ParseCommandLine(argc, argv);
+    if (!parsed.error.empty()) {
+      Report(parsed.error);
+      return 2;
+    }
+    if (parsed.help) {
+      const std::string help = host::HelpText();
+      if (std::fputs(help.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+        Report("--help: cannot write the text: ", std::strerror(errno));
+        return 1;
+      }
+      return 0;
+    }
     return Run(parsed.options, program);
   } catch (const std::exception& failure) {
     GiveBackAfterFailure();
-    Report(std::string("the run failed: ") + failure.what());
+    Report("the run failed: ", failure.what());
   } catch (...) {
     GiveBackAfterFailure();
     Report("the run failed");
