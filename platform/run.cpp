@@ -1,6 +1,9 @@
 // The run from start-up to exit: the command line, the machine and its host, the DOS
 // version check, the program, the error report and the end of run.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <exception>
 #include <string>
 #include <string_view>
 
@@ -140,26 +143,42 @@ bool StartSession(Session& session, const host::Options& options, std::string& e
   throw platform::FailureAt(code, site);
 }
 
-int RunProgram(int argc, const char* const* argv, void (*program)()) {
-  using namespace platform;
-  const auto parsed = host::ParseCommandLine(argc, argv);
-  if (!parsed.error.empty()) {
-    std::fprintf(stderr, "mazewalk: %s\n", parsed.error.c_str());
-    return 2;
+namespace platform {
+namespace {
+
+// The run's session, made on the first run (its memory is 1 MiB: a failure to get it is
+// the run's failure, caught like any other).
+Session* gRunSession = nullptr;
+
+// Every line for the user goes to standard error once the terminal is given back.
+// Makes no string of its own, so that it can report a failure to get memory.
+void Report(std::string_view line, std::string_view more = {}) {
+  std::fprintf(stderr, "mazewalk: %.*s%.*s\n", static_cast<int>(line.size()), line.data(),
+               static_cast<int>(more.size()), more.data());
+}
+
+// The terminal back after a failure of our own, whatever state the run was left in.
+void GiveBackAfterFailure() noexcept {
+  try {
+    if (gRunSession != nullptr) host::StopHost(gRunSession->host, {});
+  } catch (...) {
+    // Nothing more can be done here.
   }
-  if (parsed.help) {
-    std::fputs(host::HelpText().c_str(), stdout);
-    return 0;
-  }
-  static Session session;
+}
+
+int Run(const host::Options& options, void (*program)()) {
+  static Session theSession;
+  gRunSession = &theSession;
+  Session& session = theSession;
   std::string error;
-  if (!StartSession(session, parsed.options, error)) {
-    std::fprintf(stderr, "mazewalk: %s\n", error.c_str());
+  if (!StartSession(session, options, error)) {
     host::StopHost(session.host, {});
+    Report(error);
     return 2;
   }
 
   int exitCode = 0;
+  std::string internalFailure;
   const pc::DosVersion dos = session.machine.dos.version;
   if (dos.major < 2) {
     exitCode = 1;  // DOS 1 cannot run the program at all: it ends at once
@@ -174,6 +193,10 @@ int RunProgram(int argc, const char* const* argv, void (*program)()) {
     } catch (const Failure& failure) {
       ErrorReport(session, failure);
       exitCode = 1;
+    } catch (const std::exception& failure) {
+      // Not the program's error but ours: the run still ends in order.
+      internalFailure = failure.what();
+      exitCode = 1;
     }
     EndOfRun(session);
   }
@@ -184,5 +207,42 @@ int RunProgram(int argc, const char* const* argv, void (*program)()) {
   }
   TraceEvent(session, "exit", ",\"code\":" + std::to_string(exitCode));
   host::StopHost(session.host, session.consoleEcho);
+  if (!internalFailure.empty()) Report("the run failed: ", internalFailure);
+  if (!session.host.inputError.empty()) Report(session.host.inputError);
+  for (const std::string& failure : host::OutputFailures(session.host)) {
+    Report(failure);
+    exitCode = 1;
+  }
   return exitCode;
+}
+
+}  // namespace
+}  // namespace platform
+
+int RunProgram(int argc, const char* const* argv, void (*program)()) {
+  using namespace platform;
+  try {
+    host::OpenClosedStandardDescriptors();
+    const auto parsed = host::ParseCommandLine(argc, argv);
+    if (!parsed.error.empty()) {
+      Report(parsed.error);
+      return 2;
+    }
+    if (parsed.help) {
+      const std::string help = host::HelpText();
+      if (std::fputs(help.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+        Report("--help: cannot write the text: ", std::strerror(errno));
+        return 1;
+      }
+      return 0;
+    }
+    return Run(parsed.options, program);
+  } catch (const std::exception& failure) {
+    GiveBackAfterFailure();
+    Report("the run failed: ", failure.what());
+  } catch (...) {
+    GiveBackAfterFailure();
+    Report("the run failed");
+  }
+  return 1;
 }

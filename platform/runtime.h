@@ -33,6 +33,6 @@ inline constexpr std::int16_t OutOfStringSpace = 14;
 }
 
 // Runs program() on the virtual PC the command line describes and returns the process's
-// exit code: 0 after a normal end, 1 after an error report or a refusal to start, 2 for a
-// bad command line.
+// exit code: 0 after a normal end, 1 after an error report, a refusal to start or a failed
+// output (trace, capture), 2 for a bad command line. No exception escapes it.
 int RunProgram(int argc, const char* const* argv, void (*program)());

@@ -1,15 +1,51 @@
 #include "platform/host/capture.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <vector>
+#include <string_view>
 
 #include "platform/host/cp437.h"
 #include "platform/host/png_writer.h"
+#include "platform/host/quoted.h"
 
 namespace host {
 namespace {
+
+std::string CannotMake(const std::string& dir, int error) {
+  return "--capture: cannot make the directory " + Quoted(dir) + ": " + std::strerror(error);
+}
+
+std::string CannotWrite(const std::string& path, int error) {
+  return "--capture: cannot write " + Quoted(path) + ": " + std::strerror(error);
+}
+
+// The directories to make for dir, outermost first: dir and those above it that do not
+// exist. False with errno set when one in the way exists but is no directory, or cannot be
+// looked at.
+bool DirsToMake(const std::string& dir, std::vector<std::string>& missing) {
+  missing.clear();
+  std::filesystem::path path = std::filesystem::path(dir).lexically_normal();
+  if (!path.has_filename() && path.has_parent_path()) path = path.parent_path();
+  for (;;) {
+    struct stat status {};
+    if (stat(path.c_str(), &status) == 0) {
+      if (S_ISDIR(status.st_mode)) return true;
+      errno = ENOTDIR;
+      return false;
+    }
+    if (errno != ENOENT) return false;
+    missing.insert(missing.begin(), path.string());
+    const auto parent = path.parent_path();
+    if (parent.empty() || parent == path) return true;  // the working directory is there
+    path = parent;
+  }
+}
 
 std::string Name(const Capture& capture, const pc::Machine& machine, const std::string& label) {
   char name[32];
@@ -21,11 +57,38 @@ std::string Name(const Capture& capture, const pc::Machine& machine, const std::
   return (std::filesystem::path(capture.dir) / name).string();
 }
 
-bool WriteText(const std::string& base, const pc::VideoMode& mode,
-               const std::vector<std::uint8_t>& cells) {
-  std::ofstream cellsFile(base + ".cells", std::ios::binary);
-  cellsFile.write(reinterpret_cast<const char*>(cells.data()),
-                  static_cast<std::streamsize>(cells.size()));
+// The bytes as the file at path, whole or not at all: written under a temporary name next
+// to it, then renamed. Empty, or the one-line reason.
+std::string WriteWhole(const std::string& path, std::string_view bytes) {
+  std::string partial;
+  int fd = -1;
+  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+    partial = path + ".partial" + (attempt == 0 ? "" : std::to_string(attempt));
+    fd = open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) return CannotWrite(path, errno);
+  int error = 0;
+  while (!bytes.empty() && error == 0) {
+    const auto put = write(fd, bytes.data(), bytes.size());
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      error = put < 0 ? errno : EIO;
+    } else {
+      bytes.remove_prefix(static_cast<std::size_t>(put));
+    }
+  }
+  if (close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && rename(partial.c_str(), path.c_str()) != 0) error = errno;
+  if (error != 0) {
+    unlink(partial.c_str());
+    return CannotWrite(path, error);
+  }
+  return {};
+}
+
+std::string WriteText(const std::string& base, const pc::VideoMode& mode,
+                      const std::vector<std::uint8_t>& cells) {
   std::string text;
   for (int row = 0; row < mode.rows; ++row) {
     for (int column = 0; column < mode.columns; ++column) {
@@ -34,18 +97,47 @@ bool WriteText(const std::string& base, const pc::VideoMode& mode,
     }
     text += '\n';
   }
-  std::ofstream textFile(base + ".txt", std::ios::binary);
-  textFile << text;
-  return cellsFile.good() && textFile.good();
+  std::string failure =
+      WriteWhole(base + ".cells", {reinterpret_cast<const char*>(cells.data()), cells.size()});
+  if (failure.empty()) failure = WriteWhole(base + ".txt", text);
+  return failure;
 }
 
 }  // namespace
 
-bool StartCapture(Capture& capture, const std::string& dir) {
+std::string CheckCaptureDir(const std::string& dir) {
+  std::vector<std::string> missing;
+  return DirsToMake(dir, missing) ? std::string() : CannotMake(dir, errno);
+}
+
+bool StartCapture(Capture& capture, const std::string& dir, std::string& error) {
+  capture = Capture{};
   capture.dir = dir;
-  std::error_code error;
-  std::filesystem::create_directories(dir, error);
-  return std::filesystem::is_directory(dir, error);
+  if (!DirsToMake(dir, capture.madeDirs)) {
+    error = CannotMake(dir, errno);
+    capture.madeDirs.clear();
+    return false;
+  }
+  const std::vector<std::string> toMake = std::move(capture.madeDirs);
+  capture.madeDirs.clear();
+  for (const std::string& each : toMake) {
+    if (mkdir(each.c_str(), 0777) == 0) {
+      capture.madeDirs.push_back(each);
+    } else if (errno != EEXIST) {
+      error = CannotMake(dir, errno);
+      AbandonCapture(capture);
+      return false;
+    }
+  }
+  return true;
+}
+
+void AbandonCapture(Capture& capture) {
+  // Innermost first; a directory that is not empty (someone else's now) stays.
+  for (auto each = capture.madeDirs.rbegin(); each != capture.madeDirs.rend(); ++each) {
+    rmdir(each->c_str());
+  }
+  capture.madeDirs.clear();
 }
 
 void CaptureScreen(Capture& capture, const pc::Machine& machine, const std::string& label) {
@@ -53,11 +145,16 @@ void CaptureScreen(Capture& capture, const pc::Machine& machine, const std::stri
   ++capture.count;
   const auto base = Name(capture, machine, label);
   const pc::VideoMode& mode = machine.display.mode;
-  const bool written =
-      mode.graphics
-          ? WritePalettePng(base + ".png", mode.width, mode.height, machine.display.pixels)
-          : WriteText(base, mode, pc::ActivePageCells(machine.memory, machine.display));
-  if (!written) capture.failed = true;
+  std::string failure;
+  if (mode.graphics) {
+    std::string png;
+    failure = EncodePalettePng(mode.width, mode.height, machine.display.pixels, png)
+                  ? WriteWhole(base + ".png", png)
+                  : "--capture: cannot encode " + Quoted(base + ".png");
+  } else {
+    failure = WriteText(base, mode, pc::ActivePageCells(machine.memory, machine.display));
+  }
+  if (capture.failure.empty()) capture.failure = failure;
 }
 
 }  // namespace host

@@ -13,6 +13,11 @@ bool StartFrontend(Frontend& frontend, DisplayKind kind, std::string& error) {
       if (terminal::StartTerminalFrontend(frontend.terminal, {}, error)) return true;
       frontend.kind = DisplayKind::None;
       return false;
+    case DisplayKind::Window:
+      // Not built yet: the option is taken, the display refused.
+      error = "--display window: this build has no window display";
+      frontend.kind = DisplayKind::None;
+      return false;
   }
   return false;
 }
@@ -20,6 +25,7 @@ bool StartFrontend(Frontend& frontend, DisplayKind kind, std::string& error) {
 void PresentFrame(Frontend& frontend, const pc::Machine& machine) {
   switch (frontend.kind) {
     case DisplayKind::None:
+    case DisplayKind::Window:
       break;
     case DisplayKind::Terminal:
       terminal::PresentScreen(frontend.terminal, machine);
@@ -30,6 +36,7 @@ void PresentFrame(Frontend& frontend, const pc::Machine& machine) {
 bool FrameWanted(const Frontend& frontend) {
   switch (frontend.kind) {
     case DisplayKind::None:
+    case DisplayKind::Window:
       return false;
     case DisplayKind::Terminal:
       return terminal::FrameWanted(frontend.terminal);
@@ -40,6 +47,7 @@ bool FrameWanted(const Frontend& frontend) {
 void PresentLastFrame(Frontend& frontend, const pc::Machine& machine) {
   switch (frontend.kind) {
     case DisplayKind::None:
+    case DisplayKind::Window:
       break;
     case DisplayKind::Terminal:
       terminal::PresentLastScreen(frontend.terminal, machine);
@@ -50,6 +58,7 @@ void PresentLastFrame(Frontend& frontend, const pc::Machine& machine) {
 bool HasKeyboard(const Frontend& frontend) {
   switch (frontend.kind) {
     case DisplayKind::None:
+    case DisplayKind::Window:
       return false;
     case DisplayKind::Terminal:
       return terminal::KeyboardOpen(frontend.terminal);
@@ -60,6 +69,7 @@ bool HasKeyboard(const Frontend& frontend) {
 std::optional<std::uint16_t> ReadKeystroke(Frontend& frontend) {
   switch (frontend.kind) {
     case DisplayKind::None:
+    case DisplayKind::Window:
       break;
     case DisplayKind::Terminal:
       return terminal::ReadKeystroke(frontend.terminal);
@@ -70,6 +80,7 @@ std::optional<std::uint16_t> ReadKeystroke(Frontend& frontend) {
 void DiscardTypedKeys(Frontend& frontend) {
   switch (frontend.kind) {
     case DisplayKind::None:
+    case DisplayKind::Window:
       break;
     case DisplayKind::Terminal:
       terminal::DiscardTypedKeys(frontend.terminal);
@@ -80,6 +91,7 @@ void DiscardTypedKeys(Frontend& frontend) {
 std::string FrontendCounts(const Frontend& frontend) {
   switch (frontend.kind) {
     case DisplayKind::None:
+    case DisplayKind::Window:
       break;
     case DisplayKind::Terminal: {
       const terminal::TerminalCounts& counts = frontend.terminal.counts;
@@ -99,6 +111,7 @@ std::string FrontendCounts(const Frontend& frontend) {
 void StopFrontend(Frontend& frontend, std::string_view text) {
   switch (frontend.kind) {
     case DisplayKind::None:
+    case DisplayKind::Window:
       // Nobody saw the virtual screen: what the user must read goes to standard error.
       if (!text.empty()) std::fwrite(text.data(), 1, text.size(), stderr);
       break;

@@ -1,5 +1,6 @@
 #include "platform/host/host.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,6 +34,18 @@ void PlanDeadline(Host& host, const pc::Machine& machine) {
 
 }  // namespace
 
+void OpenClosedStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    // The lowest free descriptor: this one, the lower ones being open by now.
+    const int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (opened >= 0 && opened != fd) {
+      dup2(opened, fd);
+      close(opened);
+    }
+  }
+}
+
 bool StartHost(Host& host, const Options& options, pc::Machine& machine, std::string& error) {
   host.options = options;
   pc::MachineConfig config = options.machine;
@@ -43,20 +56,24 @@ bool StartHost(Host& host, const Options& options, pc::Machine& machine, std::st
   machine.dos.stdinIsConsole = !options.presses.empty() || HostStdinIsTerminal();
   machine.dos.stdoutIsConsole = HostStdoutIsTerminal();
 
-  if (!options.tracePath.empty() && !OpenTrace(host.trace, options.tracePath)) {
-    error = "--trace: cannot write '" + options.tracePath + "': " + std::strerror(errno);
-    return false;
+  if (!options.captureDir.empty()) error = CheckCaptureDir(options.captureDir);
+  if (error.empty() && !options.tracePath.empty()) {
+    error = CheckTracePath(options.tracePath, options.captureDir);
   }
-  if (!options.captureDir.empty() && !StartCapture(host.capture, options.captureDir)) {
-    error = "--capture: cannot make the directory '" + options.captureDir + "'";
-    return false;
-  }
+  if (!error.empty()) return false;
   DisplayKind display =
       options.display.value_or(TerminalAttached() ? DisplayKind::Terminal : DisplayKind::None);
   if (!StartFrontend(host.frontend, display, error)) {
     if (options.display) return false;
     error.clear();
     StartFrontend(host.frontend, DisplayKind::None, error);
+  }
+  if (!options.captureDir.empty() && !StartCapture(host.capture, options.captureDir, error)) {
+    return false;
+  }
+  if (!options.tracePath.empty() && !OpenTrace(host.trace, options.tracePath, error)) {
+    AbandonCapture(host.capture);
+    return false;
   }
   host.pacing = StartPacing(options);
   host.nextSlice_ns = kPaceSlice_ns;
@@ -129,12 +146,16 @@ bool HostStdoutIsTerminal() {
   return isatty(STDOUT_FILENO) != 0;
 }
 
-int ReadStdinByte() {
+int ReadStdinByte(Host& host) {
   unsigned char byte = 0;
   for (;;) {
     const auto got = read(STDIN_FILENO, &byte, 1);
     if (got == 1) return byte;
     if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && host.inputError.empty()) {
+      host.inputError =
+          std::string("cannot read standard input, taken as its end: ") + std::strerror(errno);
+    }
     return -1;
   }
 }
@@ -155,6 +176,15 @@ void PresentLastFrame(Host& host, const pc::Machine& machine) {
 void StopHost(Host& host, std::string_view textForUser) {
   StopFrontend(host.frontend, textForUser);
   CloseTrace(host.trace);
+}
+
+std::vector<std::string> OutputFailures(const Host& host) {
+  std::vector<std::string> failures;
+  if (const std::string trace = TraceFailure(host.trace); !trace.empty()) {
+    failures.push_back(trace);
+  }
+  if (!host.capture.failure.empty()) failures.push_back(host.capture.failure);
+  return failures;
 }
 
 }  // namespace host

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/host/capture.h"
 #include "platform/host/frontend.h"
@@ -29,10 +30,17 @@ struct Host {
   std::int64_t nextSlice_ns = 0;
   std::int64_t nextFrame_ns = 0;
   std::uint32_t syncs = 0;
+  std::string inputError;  // why standard input could not be read, taken as its end
 };
 
+// Gives each of the standard descriptors 0, 1 and 2 that is closed /dev/null, so that no
+// file the run opens takes their place. First thing in a run.
+void OpenClosedStandardDescriptors();
+
 // Sets up everything the options ask for and boots the machine. False with a one-line
-// reason in error when a host resource cannot be had.
+// reason in error when a host resource cannot be had; then no file or directory has been
+// made or changed. The outputs are looked at first, the frontend started, and only then
+// the capture directory made and the trace created.
 bool StartHost(Host& host, const Options& options, pc::Machine& machine, std::string& error);
 
 void Service(Host& host, pc::Machine& machine);
@@ -85,13 +93,19 @@ void Trace(Host& host, const pc::Machine& machine, std::uint32_t random, std::ui
 // The host's standard streams, for the DOS standard input and output when redirected.
 bool HostStdinIsTerminal();
 bool HostStdoutIsTerminal();
-int ReadStdinByte();  // -1 at the end of the input or on a read error
+// -1 at the end of the input or on a read error, which is kept in host.inputError.
+int ReadStdinByte(Host& host);
 void WriteStdout(std::string_view bytes);
 
 // Shows the display as it is at the end of the run, before StopHost gives it back.
 void PresentLastFrame(Host& host, const pc::Machine& machine);
 
-// Ends the host's part of the run: the frontend gives the display back.
+// Ends the host's part of the run: the frontend gives the display back, the trace is
+// closed.
 void StopHost(Host& host, std::string_view textForUser);
+
+// After StopHost: one line for each output (trace, captures) that could not be written
+// whole.
+std::vector<std::string> OutputFailures(const Host& host);
 
 }  // namespace host

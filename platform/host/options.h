@@ -10,8 +10,14 @@
 
 namespace host {
 
-enum class DisplayKind { None, Terminal };
+enum class DisplayKind { None, Terminal, Window };
 enum class ClockMode { Real, Virtual };
+// How the terminal draws pixels: Auto takes the best the terminal answers for (cells
+// under tmux and screen); Cells draws in character cells.
+enum class PixelProtocol { Auto, Kitty, Sixel, Iterm, Cells };
+// How a picture is drawn in character cells where there are no pixel graphics; Ascii is a
+// space and # in colour, for the simplest terminals.
+enum class CellStyle { Auto, HalfBlock, Quadrant, Braille, Ascii };
 
 struct ScheduledKey {
   std::int64_t at_ns = 0;  // emulated time
@@ -20,6 +26,10 @@ struct ScheduledKey {
 
 struct Options {
   std::optional<DisplayKind> display;  // unset: terminal when one is attached, else none
+  PixelProtocol pixels = PixelProtocol::Auto;
+  CellStyle cells = CellStyle::Auto;
+  bool fullscreen = false;                // the window display
+  std::optional<std::uint64_t> windowId;  // an existing X window to draw into
   ClockMode clock = ClockMode::Real;
   double speed = 1.0;
   bool unlimitedSpeed = false;
@@ -36,7 +46,10 @@ struct ParsedCommandLine {
   std::string error;  // one line, empty when the command line is good
 };
 
+// Every option is checked, alone and with the others, and the start screen read; nothing
+// is created or opened for writing. Never throws.
 ParsedCommandLine ParseCommandLine(int argc, const char* const* argv);
+// --help: made from the same table of options the parser reads.
 std::string HelpText();
 
 }  // namespace host

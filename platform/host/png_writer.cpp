@@ -2,17 +2,27 @@
 
 #include <png.h>
 
-#include <cstdio>
-#include <memory>
-
 #include "platform/pc/palette.h"
 
 namespace host {
 namespace {
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
+struct Output {
+  std::string* bytes = nullptr;
+  bool failed = false;  // no exception may pass through libpng's frames
 };
+
+void Append(png_structp png, png_bytep data, png_size_t length) {
+  auto* const out = static_cast<Output*>(png_get_io_ptr(png));
+  if (out->failed) return;
+  try {
+    out->bytes->append(reinterpret_cast<const char*>(data), length);
+  } catch (...) {
+    out->failed = true;
+  }
+}
+
+void Flush(png_structp) {}
 
 struct PngWrite {
   png_structp png = nullptr;
@@ -28,10 +38,9 @@ struct PngWrite {
 
 // libpng reports failures by longjmp; kept in a function of its own with no objects that
 // need destroying between the setjmp and the writes.
-bool WriteRows(PngWrite& write, std::FILE* file, int width, int height,
-               const std::uint8_t* pixels) {
+bool WriteRows(PngWrite& write, Output* out, int width, int height, const std::uint8_t* pixels) {
   if (setjmp(png_jmpbuf(write.png))) return false;
-  png_init_io(write.png, file);
+  png_set_write_fn(write.png, out, Append, Flush);
   png_set_IHDR(write.png, write.info, static_cast<png_uint_32>(width),
                static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -51,17 +60,17 @@ bool WriteRows(PngWrite& write, std::FILE* file, int width, int height,
 
 }  // namespace
 
-bool WritePalettePng(const std::string& path, int width, int height,
-                     std::span<const std::uint8_t> pixels) {
+bool EncodePalettePng(int width, int height, std::span<const std::uint8_t> pixels,
+                      std::string& png) {
+  png.clear();
   if (width <= 0 || height <= 0 ||
       pixels.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {
     return false;
   }
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
-  if (!file) return false;
   PngWrite write;
   if (write.png == nullptr || write.info == nullptr) return false;
-  return WriteRows(write, file.get(), width, height, pixels.data());
+  Output out{&png};
+  return WriteRows(write, &out, width, height, pixels.data()) && !out.failed;
 }
 
 }  // namespace host

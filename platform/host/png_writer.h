@@ -1,5 +1,4 @@
-// Writes an 8-bit palette PNG of a graphics screen in the adapter's default 16-colour
-// palette.
+// An 8-bit palette PNG of a graphics screen in the adapter's default 16-colour palette.
 #pragma once
 
 #include <cstdint>
@@ -8,9 +7,9 @@
 
 namespace host {
 
-// pixels: width × height colour numbers 0–15, row by row. False when the file cannot be
-// written.
-bool WritePalettePng(const std::string& path, int width, int height,
-                     std::span<const std::uint8_t> pixels);
+// pixels: width × height colour numbers 0–15, row by row. False when they cannot be
+// encoded.
+bool EncodePalettePng(int width, int height, std::span<const std::uint8_t> pixels,
+                      std::string& png);
 
 }  // namespace host

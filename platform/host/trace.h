@@ -10,10 +10,12 @@ namespace host {
 
 struct TraceFile {
   std::FILE* file = nullptr;
+  std::string path;
+  int error = 0;  // errno of the first write or close that failed; nothing is written after it
   TraceFile() = default;
   TraceFile(const TraceFile&) = delete;
   TraceFile& operator=(const TraceFile&) = delete;
-  TraceFile(TraceFile&& other) noexcept : file(other.file) { other.file = nullptr; }
+  TraceFile(TraceFile&& other) noexcept;
   TraceFile& operator=(TraceFile&& other) noexcept;
   ~TraceFile();
 };
@@ -25,11 +27,19 @@ struct TraceStamp {
   std::uint64_t polls = 0;
 };
 
-bool OpenTrace(TraceFile& trace, const std::string& path);
+// Whether a trace can be written at path, found without creating or changing anything:
+// empty, or the one-line reason. A missing folder is fine when it is the capture folder
+// (captureDir, possibly empty) or one of the folders above it, which the captures make.
+std::string CheckTracePath(const std::string& path, const std::string& captureDir);
+// Creates or truncates the file. Never waits: a FIFO with no reader is refused. False
+// with the one-line reason in error.
+bool OpenTrace(TraceFile& trace, const std::string& path, std::string& error);
 // Writes {"t":..,"event":..,"random":..,"polls":..<fields>}; fields is either empty or
 // starts with a comma: ,"mode":7
 void TraceEvent(TraceFile& trace, const TraceStamp& stamp, std::string_view event,
                 std::string_view fields = {});
 void CloseTrace(TraceFile& trace);
+// Empty, or the one-line report of a write or close that failed.
+std::string TraceFailure(const TraceFile& trace);
 
 }  // namespace host

@@ -39,38 +39,20 @@ void DrawGlyph(Display& display, int row, int column, std::uint8_t character, st
 }  // namespace
 
 bool CanShow(Adapter adapter, std::uint8_t biosMode, int rows) {
-  const bool tallText = rows != 25;
-  switch (biosMode) {
-    case kMode40x25:
-    case kMode80x25:
-      switch (adapter) {
-        case Adapter::Vga:
-          return rows == 25 || rows == 43 || rows == 50;
-        case Adapter::Ega:
-          return rows == 25 || rows == 43;
-        case Adapter::Ega200:
-        case Adapter::Mcga:
-        case Adapter::Cga:
-          return !tallText;
-        case Adapter::Hercules:
-        case Adapter::Mda:
-          return false;
-      }
-      return false;
-    case kModeMono80x25:
-      return !tallText &&
-             (adapter == Adapter::Vga || adapter == Adapter::Hercules || adapter == Adapter::Mda);
-    case kMode320x200x16:
-      return adapter == Adapter::Vga || adapter == Adapter::Ega || adapter == Adapter::Ega200;
-    case kMode640x350x16:
-      return adapter == Adapter::Vga || adapter == Adapter::Ega;
-    default:
-      return false;
+  const AdapterFacts& facts = FactsOf(adapter);
+  for (std::size_t i = 0; i < kGraphicsModes.size(); ++i) {
+    if (kGraphicsModes[i].bios == biosMode) return InSet(facts.graphicsModes, i);
   }
+  for (std::size_t i = 0; i < kTextModes.size(); ++i) {
+    if (kTextModes[i].bios == biosMode && kTextModes[i].rows == rows) {
+      return InSet(facts.textModes, i);
+    }
+  }
+  return false;
 }
 
 bool IsMonochrome(Adapter adapter) {
-  return adapter == Adapter::Mda || adapter == Adapter::Hercules;
+  return FactsOf(adapter).monochrome;
 }
 
 std::uint8_t PowerOnMode(Adapter adapter) {
@@ -78,44 +60,23 @@ std::uint8_t PowerOnMode(Adapter adapter) {
 }
 
 int TextPages(Adapter adapter, const VideoMode& mode) {
-  std::uint32_t memoryBytes = kTextBufferBytes;
-  if (IsMonochrome(adapter)) memoryBytes = 0x1000;
-  if (adapter == Adapter::Cga) memoryBytes = 0x4000;
-  return static_cast<int>(std::min<std::uint32_t>(8, memoryBytes / mode.pageBytes));
+  return static_cast<int>(
+      std::min<std::uint32_t>(8, FactsOf(adapter).textMemoryBytes / mode.pageBytes));
 }
 
 VideoMode DescribeMode(std::uint8_t biosMode, int rows) {
   VideoMode mode;
   mode.bios = biosMode;
-  switch (biosMode) {
-    case kMode40x25:
-      mode.columns = 40;
-      mode.pageBytes = 0x0800;
-      break;
-    case kModeMono80x25:
-      mode.monochrome = true;
-      mode.segment = kMonoTextSegment;
-      mode.charHeight = 14;
-      break;
-    case kMode320x200x16:
-      mode.graphics = true;
-      mode.columns = 40;
-      mode.width = 320;
-      mode.height = 200;
-      mode.charHeight = 8;
-      mode.segment = kGraphicsSegment;
-      mode.pageBytes = 0x2000;
-      break;
-    case kMode640x350x16:
-      mode.graphics = true;
-      mode.width = 640;
-      mode.height = 350;
-      mode.charHeight = 14;
-      mode.segment = kGraphicsSegment;
-      mode.pageBytes = 0x8000;
-      break;
-    default:
-      break;
+  for (const ModeShape& shape : kModeShapes) {
+    if (shape.bios != biosMode) continue;
+    mode.graphics = shape.graphics;
+    mode.monochrome = shape.monochrome;
+    mode.columns = shape.columns;
+    mode.width = shape.width;
+    mode.height = shape.height;
+    mode.charHeight = shape.charHeight;
+    mode.segment = shape.segment;
+    mode.pageBytes = shape.pageBytes;
   }
   if (!mode.graphics) {
     mode.rows = rows;

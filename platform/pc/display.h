@@ -7,21 +7,11 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/pc/adapters.h"
 #include "platform/pc/memory.h"
 
 namespace pc {
 
-enum class Adapter { Vga, Ega, Ega200, Mcga, Cga, Hercules, Mda };
-
-inline constexpr std::uint8_t kMode40x25 = 0x01;
-inline constexpr std::uint8_t kMode80x25 = 0x03;
-inline constexpr std::uint8_t kModeMono80x25 = 0x07;
-inline constexpr std::uint8_t kMode320x200x16 = 0x0D;
-inline constexpr std::uint8_t kMode640x350x16 = 0x10;
-
-inline constexpr std::uint16_t kColourTextSegment = 0xB800;
-inline constexpr std::uint16_t kMonoTextSegment = 0xB000;
-inline constexpr std::uint16_t kGraphicsSegment = 0xA000;
 inline constexpr std::uint8_t kTextFillAttribute = 0x07;
 inline constexpr std::uint16_t kHiddenCursorBit = 0x2000;  // start line bit 5
 
@@ -45,7 +35,8 @@ struct Display {
   std::uint64_t changes = 0;         // bumped on every change a frontend may want to redraw
 };
 
-// Whether the adapter can show the BIOS mode with that many text rows (25, 43 or 50).
+// Whether the adapter can show the BIOS mode: a graphics mode of kGraphicsModes it has, or
+// a text mode of kTextModes with that many rows (25, 43 or 50).
 bool CanShow(Adapter adapter, std::uint8_t biosMode, int rows = 25);
 VideoMode DescribeMode(std::uint8_t biosMode, int rows = 25);
 // Monochrome adapters (MDA, Hercules) have only mode 07h, at B000h.

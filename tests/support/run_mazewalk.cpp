@@ -1,5 +1,6 @@
 #include "tests/support/run_mazewalk.h"
 
+#include <fcntl.h>
 #include <png.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,15 +26,33 @@ std::string BinaryPath() {
 }  // namespace
 
 RunResult RunMazewalk(const std::vector<std::string>& args, const std::string& input) {
+  RunSetup setup;
+  setup.input = input;
+  return RunMazewalk(args, setup);
+}
+
+RunResult RunMazewalk(const std::vector<std::string>& args, const RunSetup& setup) {
+  const std::string& input = setup.input;
   int in[2], out[2], err[2];
   if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe");
   const pid_t pid = fork();
   if (pid == 0) {
-    dup2(in[0], 0);
+    if (!setup.inputFrom.empty()) {
+      const int fd = open(setup.inputFrom.c_str(), O_RDONLY);
+      if (fd < 0) _exit(126);
+      dup2(fd, 0);
+      close(fd);
+    } else {
+      dup2(in[0], 0);
+    }
     dup2(out[1], 1);
     dup2(err[1], 2);
     for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
       close(fd);
+    if (setup.closeInput) close(0);
+    if (setup.closeOutput) close(1);
+    if (setup.withoutTerminal) setsid();
+    if (setup.timeLimit_s > 0) alarm(setup.timeLimit_s);  // kept across exec
     const std::string binary = BinaryPath();
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(binary.c_str()));

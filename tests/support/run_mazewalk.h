@@ -18,6 +18,17 @@ struct RunResult {
 // so the program sees it redirected) and standard output and error into pipes.
 RunResult RunMazewalk(const std::vector<std::string>& args, const std::string& input = {});
 
+// How the standard streams and the process are set up for RunMazewalk.
+struct RunSetup {
+  std::string input;                // standard input: a pipe with these bytes, unless
+  std::filesystem::path inputFrom;  // this path, opened for reading (a directory too)
+  bool closeInput = false;          // or standard input closed
+  bool closeOutput = false;         // standard output closed rather than a pipe
+  bool withoutTerminal = false;     // in a session of its own, without a controlling terminal
+  unsigned timeLimit_s = 0;         // then killed by SIGALRM: exit code 128 + 14
+};
+RunResult RunMazewalk(const std::vector<std::string>& args, const RunSetup& setup);
+
 // A fresh empty directory under the system's temporary directory, removed at exit.
 std::filesystem::path TempDir(const std::string& name);
 
