@@ -28,7 +28,7 @@ constexpr std::int64_t kKeyWaitSlice_ns = 10'000'000;
 // A call site as a segment and an offset: the source file's name folded into 16 bits,
 // and the line. Stable from build to build and from machine to machine.
 Failure FailureAt(std::int16_t code, const CallSite& site) {
-  std::string_view file = site.file_name();
+  std::string_view file = site.file;
   if (const auto slash = file.find_last_of('/'); slash != std::string_view::npos) {
     file.remove_prefix(slash + 1);
   }
@@ -36,7 +36,7 @@ Failure FailureAt(std::int16_t code, const CallSite& site) {
   for (const char c : file)
     hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
   return {code, static_cast<std::uint16_t>((hash >> 16) ^ (hash & 0xFFFF)),
-          static_cast<std::uint16_t>(site.line())};
+          static_cast<std::uint16_t>(site.line)};
 }
 
 std::string_view MessageFor(std::int16_t code) {

@@ -4,9 +4,17 @@
 
 #include <cmath>
 #include <cstdint>
-#include <source_location>
 
-using CallSite = std::source_location;
+// Where a service was called from: the file and line of the call, taken by a default
+// argument at the call site (the compilers' builtins, which both GCC and clang have).
+struct CallSite {
+  const char* file = "";
+  std::uint32_t line = 0;
+  static constexpr CallSite current(const char* file = __builtin_FILE(),
+                                    std::uint32_t line = __builtin_LINE()) {
+    return {file, line};
+  }
+};
 
 inline constexpr std::int16_t IllegalFunctionCall = 5;
 inline constexpr std::int16_t Overflow = 6;

@@ -1,0 +1,31 @@
+#!/bin/sh
+# Installs from Debian's packages what mazewalk needs: `program` to build and run it,
+# `tests` to build it and run its tests too. Works as root or through sudo, on a fresh
+# Debian 12 (it updates the package lists first).
+#
+#   scripts/install-deps.sh program|tests
+set -eu
+case "${1:-}" in
+  program) set -- g++ cmake ninja-build pkg-config libpng-dev zlib1g-dev libsdl2-dev \
+                 console-setup-linux ;;
+  tests)   set -- g++ cmake ninja-build pkg-config libpng-dev zlib1g-dev libsdl2-dev \
+                 console-setup-linux libgtest-dev tmux xvfb xterm kitty x11-utils xdotool \
+                 imagemagick libx11-dev libunicorn-dev ;;
+  *) echo "usage: $0 program|tests" >&2; exit 2 ;;
+esac
+missing=
+for pkg in "$@"; do
+  dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'ok installed' || missing="$missing $pkg"
+done
+[ -z "$missing" ] && exit 0
+if [ "$(id -u)" -eq 0 ]; then
+  as_root=
+elif command -v sudo >/dev/null 2>&1; then
+  as_root=sudo
+else
+  echo "$0: needs root, or sudo, to install:$missing" >&2
+  exit 1
+fi
+$as_root apt-get update
+# shellcheck disable=SC2086
+$as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $missing
