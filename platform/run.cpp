@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/host/version.h"
 #include "platform/keyboard.h"
 #include "platform/runtime.h"
 #include "platform/session.h"
@@ -228,10 +229,11 @@ int RunProgram(int argc, const char* const* argv, void (*program)()) {
       Report(parsed.error);
       return 2;
     }
-    if (parsed.help) {
-      const std::string help = host::HelpText();
-      if (std::fputs(help.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
-        Report("--help: cannot write the text: ", std::strerror(errno));
+    if (parsed.help || parsed.version) {
+      const std::string text = parsed.help ? host::HelpText() : host::VersionLine() + "\n";
+      if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+        Report(std::string(parsed.help ? "--help" : "--version") + ": cannot write the text: ",
+               std::strerror(errno));
         return 1;
       }
       return 0;

@@ -40,6 +40,7 @@ enum class OptionId {
   StartScreen,
   StartTime,
   DosVersion,
+  Version,
   Help,
 };
 
@@ -111,6 +112,8 @@ constexpr OptionRow kOptions[] = {
      "virtual)"},
     {OptionId::DosVersion, "--dos-version", "", Takes::Value, "X.Y",
      "the DOS version reported (default 6.22); before 2.10 the program does not run"},
+    {OptionId::Version, "--version", "", Takes::Nothing, "",
+     "the name, the version and the build's commit, in one line"},
     {OptionId::Help, "--help", "-h", Takes::Nothing, "", "this text"},
 };
 
@@ -424,6 +427,9 @@ void ApplyOption(const OptionRow& row, std::string_view value, ParsedCommandLine
     case OptionId::DosVersion:
       options.machine.dos = DosVersionOf(value);
       break;
+    case OptionId::Version:
+      parsed.version = true;
+      break;
     case OptionId::Help:
       parsed.help = true;
       break;
@@ -500,7 +506,7 @@ void Parse(int argc, const char* const* argv, ParsedCommandLine& parsed) {
     }
     ApplyOption(*row, value, parsed, pending);
   }
-  if (!parsed.help) CheckTogether(parsed.options, pending);
+  if (!parsed.help && !parsed.version) CheckTogether(parsed.options, pending);
 }
 
 // --help's layout: the option and its value from column 2, the text from column 28,

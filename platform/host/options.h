@@ -43,6 +43,7 @@ struct Options {
 struct ParsedCommandLine {
   Options options{};
   bool help = false;
+  bool version = false;
   std::string error;  // one line, empty when the command line is good
 };
 

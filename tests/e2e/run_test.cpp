@@ -121,6 +121,10 @@ TEST(CommandLine, BadOptionsGetOneLineAndExitCode2) {
   const auto help = RunMazewalk({"--help"});
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_NE(help.out.find("--press SECONDS[:KEY]"), std::string::npos);
+  const auto version = RunMazewalk({"--version"});
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_TRUE(version.out.starts_with("mazewalk 1.")) << version.out;
+  EXPECT_EQ(version.out.find('\n'), version.out.size() - 1) << "one line: " << version.out;
 }
 
 }  // namespace
