@@ -10,12 +10,6 @@
 
 namespace platform {
 
-Session* gSession = nullptr;
-
-void TraceEvent(Session& session, std::string_view event, std::string_view fields) {
-  host::Trace(session.host, session.machine, RandomState, session.polls, event, fields);
-}
-
 namespace {
 
 constexpr std::string_view kModuleName = "MAZEWALK";
@@ -47,16 +41,6 @@ std::string_view MessageFor(std::int16_t code) {
     default:
       return "Unprintable error";
   }
-}
-
-StartupRecord TakeStartupRecord(const pc::Machine& machine) {
-  const pc::VideoMode& mode = machine.display.mode;
-  return {mode.bios,
-          mode.monochrome,
-          mode.columns,
-          mode.rows,
-          pc::GetCursor(machine.memory),
-          pc::CursorShape(machine.memory)};
 }
 
 void WaitForAnyKey(Session& session) {
@@ -122,16 +106,6 @@ void EndOfRun(Session& session) {
   const int lastRow = machine.display.mode.rows - 1;
   pc::BlankRows(machine.memory, machine.display, lastRow, lastRow, pc::kTextFillAttribute);
   pc::SetCursorShape(machine.memory, machine.display, start.cursorShape);
-}
-
-bool StartSession(Session& session, const host::Options& options, std::string& error) {
-  session = Session{};
-  gSession = &session;
-  RandomState = kRandomStart;
-  if (!host::StartHost(session.host, options, session.machine, error)) return false;
-  session.keyboardFunctions = pc::DetectKeyboardFunctions(session.machine.memory);
-  session.startup = TakeStartupRecord(session.machine);
-  return true;
 }
 
 }  // namespace platform

@@ -2,49 +2,48 @@
 
 #include <cstdio>
 
+#include "platform/host/terminal/terminal_frontend.h"
+
 namespace host {
 
+Frontend::Frontend() = default;
+Frontend::Frontend(Frontend&& other) noexcept = default;
+Frontend& Frontend::operator=(Frontend&& other) noexcept = default;
+Frontend::~Frontend() = default;
+
 bool StartFrontend(Frontend& frontend, DisplayKind kind, std::string& error) {
-  frontend.kind = kind;
+  frontend = Frontend{};
   switch (kind) {
     case DisplayKind::None:
+      break;
+    case DisplayKind::Terminal:
+      frontend.terminal = std::make_unique<terminal::TerminalFrontend>();
+      if (!terminal::StartTerminalFrontend(*frontend.terminal, {}, error)) {
+        frontend.terminal.reset();
+        return false;
+      }
+      break;
+  }
+  frontend.kind = kind;
+  return true;
+}
+
+bool PresentFrame(Frontend& frontend, const pc::Machine& machine, FrameCall call) {
+  switch (frontend.kind) {
+    case DisplayKind::None:
+      return false;
+    case DisplayKind::Terminal: {
+      terminal::TerminalFrontend& terminal = *frontend.terminal;
+      if (call == FrameCall::BeforeFrameTime && !terminal::FrameWanted(terminal)) return false;
+      if (call == FrameCall::Last) {
+        terminal::PresentLastScreen(terminal, machine);
+      } else {
+        terminal::PresentScreen(terminal, machine);
+      }
       return true;
-    case DisplayKind::Terminal:
-      if (terminal::StartTerminalFrontend(frontend.terminal, {}, error)) return true;
-      frontend.kind = DisplayKind::None;
-      return false;
+    }
   }
   return false;
-}
-
-void PresentFrame(Frontend& frontend, const pc::Machine& machine) {
-  switch (frontend.kind) {
-    case DisplayKind::None:
-      break;
-    case DisplayKind::Terminal:
-      terminal::PresentScreen(frontend.terminal, machine);
-      break;
-  }
-}
-
-bool FrameWanted(const Frontend& frontend) {
-  switch (frontend.kind) {
-    case DisplayKind::None:
-      return false;
-    case DisplayKind::Terminal:
-      return terminal::FrameWanted(frontend.terminal);
-  }
-  return false;
-}
-
-void PresentLastFrame(Frontend& frontend, const pc::Machine& machine) {
-  switch (frontend.kind) {
-    case DisplayKind::None:
-      break;
-    case DisplayKind::Terminal:
-      terminal::PresentLastScreen(frontend.terminal, machine);
-      break;
-  }
 }
 
 bool HasKeyboard(const Frontend& frontend) {
@@ -52,7 +51,7 @@ bool HasKeyboard(const Frontend& frontend) {
     case DisplayKind::None:
       return false;
     case DisplayKind::Terminal:
-      return terminal::KeyboardOpen(frontend.terminal);
+      return terminal::KeyboardOpen(*frontend.terminal);
   }
   return false;
 }
@@ -60,9 +59,9 @@ bool HasKeyboard(const Frontend& frontend) {
 std::optional<std::uint16_t> ReadKeystroke(Frontend& frontend) {
   switch (frontend.kind) {
     case DisplayKind::None:
-      break;
+      return std::nullopt;
     case DisplayKind::Terminal:
-      return terminal::ReadKeystroke(frontend.terminal);
+      return terminal::ReadKeystroke(*frontend.terminal);
   }
   return std::nullopt;
 }
@@ -72,20 +71,20 @@ void DiscardTypedKeys(Frontend& frontend) {
     case DisplayKind::None:
       break;
     case DisplayKind::Terminal:
-      terminal::DiscardTypedKeys(frontend.terminal);
+      terminal::DiscardTypedKeys(*frontend.terminal);
       break;
   }
 }
 
 std::string FrontendCounts(const Frontend& frontend) {
+  const auto field = [](const char* name, std::uint64_t value) {
+    return std::string(",\"") + name + "\":" + std::to_string(value);
+  };
   switch (frontend.kind) {
     case DisplayKind::None:
       break;
     case DisplayKind::Terminal: {
-      const terminal::TerminalCounts& counts = frontend.terminal.counts;
-      const auto field = [](const char* name, std::uint64_t value) {
-        return std::string(",\"") + name + "\":" + std::to_string(value);
-      };
+      const terminal::TerminalCounts& counts = frontend.terminal->counts;
       return field("frames", counts.frames) + field("fullFrames", counts.full_frames) +
              field("bytes", counts.bytes) + field("rateSkips", counts.rate_skips) +
              field("backlogSkips", counts.backlog_skips) + field("lateFrames", counts.late_frames) +
@@ -103,7 +102,7 @@ void StopFrontend(Frontend& frontend, std::string_view text) {
       if (!text.empty()) std::fwrite(text.data(), 1, text.size(), stderr);
       break;
     case DisplayKind::Terminal:
-      terminal::StopTerminalFrontend(frontend.terminal, text);
+      terminal::StopTerminalFrontend(*frontend.terminal, text);
       break;
   }
 }
