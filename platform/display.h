@@ -39,7 +39,7 @@ std::int16_t ReadPixelFullPath(float x, float y, CallSite site);
 
 // The fast path's test, and its time spent when it passes: the pixel's index then.
 [[gnu::always_inline]] inline bool PixelFastPath(float x, float y, std::size_t& index) {
-  FastPath& fast = gFastPath;
+  const FastPath& fast = gFastPath;
   const std::int64_t after_ns = TimeAfterCall_ns();
   // lrint rounds a half to the even neighbour, as the full path does; unsigned, a
   // negative coordinate fails the same test as one past the edge.
@@ -61,7 +61,7 @@ inline void PlotPixel(const float& x, const float& y, const std::int16_t& colour
                       const CallSite& site) {
   std::size_t index = 0;
   if (colour >= 0 && colour <= 255 && platform::PixelFastPath(x, y, index)) {
-    platform::FastPath& fast = platform::gFastPath;
+    const platform::FastPath& fast = platform::gFastPath;
     (*fast.pixels)[index] = static_cast<std::uint8_t>(colour > 15 ? 15 : colour);
     ++*fast.changes;
     return;

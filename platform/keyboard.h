@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 #include <string>
 
 #include "platform/fast_path.h"
@@ -33,22 +32,20 @@ std::string PollKeyFullPath(CallSite site);
 
 // No key stored: the head word has caught up with the tail word.
 [[gnu::always_inline]] inline bool KeyBufferEmpty() {
-  std::uint16_t head = 0;
-  std::uint16_t tail = 0;
-  std::memcpy(&head, gFastPath.keyBufferHead, sizeof head);
-  std::memcpy(&tail, gFastPath.keyBufferHead + sizeof head, sizeof tail);
-  return head == tail;
+  const std::uint8_t* const bytes = gFastPath.memory->get();
+  return bytes[kKeyBufferHeadAddress] == bytes[kKeyBufferTailAddress] &&
+         bytes[kKeyBufferHeadAddress + 1] == bytes[kKeyBufferTailAddress + 1];
 }
 // Whether host::Sync would bring emulated time up to the wall clock on the next call.
 [[gnu::always_inline]] inline bool WallClockDueAtNextSync() {
-  return gFastPath.unlimited && ((*gFastPath.syncs + 1) & 15) == 0;
+  return *gFastPath.unlimited && ((*gFastPath.syncs + 1) & 15) == 0;
 }
 }  // namespace platform
 
 inline std::string PollKey(const CallSite& site) {
-  platform::FastPath& fast = platform::gFastPath;
+  const platform::FastPath& fast = platform::gFastPath;
   const std::int64_t after_ns = platform::TimeAfterCall_ns();
-  if (*fast.stdinIsConsole && fast.nothingToFeed && platform::KeyBufferEmpty() &&
+  if (*fast.stdinIsConsole && *fast.nothingToFeed && platform::KeyBufferEmpty() &&
       !platform::WallClockDueAtNextSync() && !platform::ServiceDueAt(after_ns)) {
     // What Sync, Spend and the poll of an empty buffer do when nothing else is due.
     ++*fast.syncs;

@@ -125,9 +125,9 @@ int RunProgram(int argc, const char* const* argv, void (*program)()) {
     std::fputs(host::HelpText().c_str(), stdout);
     return 0;
   }
-  static Session session;
+  Session& session = TheSession();
   std::string error;
-  if (!StartSession(session, parsed.options, error)) {
+  if (!StartSession(parsed.options, error)) {
     std::fprintf(stderr, "mazewalk: %s\n", error.c_str());
     host::StopHost(session.host, {});
     return 2;

@@ -1,5 +1,5 @@
-// The run's session: the machine and its host started, the fast paths bound to them, and
-// what every service shares (the first display operation, mode changes, trace events).
+// The run's session: the machine and its host started, the fast paths' pointers into them,
+// and what every service shares (the first display operation, mode changes, trace events).
 #include "platform/session.h"
 
 #include "platform/fast_path.h"
@@ -9,8 +9,30 @@
 
 namespace platform {
 
-Session* gSession = nullptr;
-FastPath gFastPath{};
+Session gSession{};
+
+// The fast paths read the keyboard buffer's words where the data area keeps them.
+static_assert(kKeyBufferHeadAddress ==
+              pc::LinearAddress(pc::bda::kSegment, pc::bda::kKeyboardBufferHead));
+static_assert(kKeyBufferTailAddress ==
+              pc::LinearAddress(pc::bda::kSegment, pc::bda::kKeyboardBufferTail));
+
+constinit const FastPath gFastPath{
+    .now_ns = &gSession.machine.timer.now_ns,
+    .deadline_ns = &gSession.host.deadline_ns,
+    .callCost_ns = &gSession.host.pacing.callCost_ns,
+    .pixels = &gSession.machine.display.pixels,
+    .width_px = &gSession.machine.display.mode.width,
+    .height_px = &gSession.machine.display.mode.height,
+    .changes = &gSession.machine.display.changes,
+    .displayUsed = &gSession.displayUsed,
+    .stdinIsConsole = &gSession.machine.dos.stdinIsConsole,
+    .memory = &gSession.machine.memory.bytes,
+    .syncs = &gSession.host.syncs,
+    .unlimited = &gSession.host.pacing.unlimited,
+    .nothingToFeed = &gSession.nothingToFeed,
+    .polls = &gSession.polls,
+};
 
 namespace {
 
@@ -24,40 +46,14 @@ StartupRecord TakeStartupRecord(const pc::Machine& machine) {
           pc::CursorShape(machine.memory)};
 }
 
-// The fast paths read the keyboard buffer's tail word right after its head word.
-static_assert(pc::bda::kKeyboardBufferTail == pc::bda::kKeyboardBufferHead + 2);
-
-void BindFastPath(Session& session) {
-  pc::Machine& machine = session.machine;
-  host::Host& host = session.host;
-  gFastPath = FastPath{
-      .now_ns = &machine.timer.now_ns,
-      .deadline_ns = &host.deadline_ns,
-      .callCost_ns = host.pacing.callCost_ns,
-      .pixels = &machine.display.pixels,
-      .width_px = &machine.display.mode.width,
-      .height_px = &machine.display.mode.height,
-      .changes = &machine.display.changes,
-      .displayUsed = &session.displayUsed,
-      .stdinIsConsole = &machine.dos.stdinIsConsole,
-      .keyBufferHead =
-          &machine.memory.bytes[pc::LinearAddress(pc::bda::kSegment, pc::bda::kKeyboardBufferHead)],
-      .syncs = &host.syncs,
-      .polls = &session.polls,
-      .unlimited = host.pacing.unlimited,
-      .nothingToFeed = host::NothingToFeed(host),
-  };
-}
-
 }  // namespace
 
-bool StartSession(Session& session, const host::Options& options, std::string& error) {
+bool StartSession(const host::Options& options, std::string& error) {
+  Session& session = gSession;
   session = Session{};
-  gSession = &session;
   RandomState = kRandomStart;
-  const bool started = host::StartHost(session.host, options, session.machine, error);
-  BindFastPath(session);
-  if (!started) return false;
+  if (!host::StartHost(session.host, options, session.machine, error)) return false;
+  session.nothingToFeed = host::NothingToFeed(session.host);
   session.keyboardFunctions = pc::DetectKeyboardFunctions(session.machine.memory);
   session.startup = TakeStartupRecord(session.machine);
   return true;

@@ -56,12 +56,12 @@ TEST_F(ServiceTimeTest, EveryCallCostsItsTimeAndServiceKeepsUp) {
 
 TEST(ServiceTimeAtFullSpeed, PollsBringEmulatedTimeUpToTheWallClock) {
   // At --speed max a call costs nothing; the key poll is where emulated time catches up.
-  platform::Session session;
   host::Options options;
   options.display = host::DisplayKind::None;
   options.unlimitedSpeed = true;
   std::string error;
-  ASSERT_TRUE(platform::StartSession(session, options, error)) << error;
+  ASSERT_TRUE(platform::StartSession(options, error)) << error;
+  platform::Session& session = platform::TheSession();
   session.machine.dos.stdinIsConsole = true;
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   for (int i = 0; i < 16; ++i)
