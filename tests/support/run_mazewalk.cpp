@@ -1,7 +1,6 @@
 #include "tests/support/run_mazewalk.h"
 
 #include <png.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <poll.h>
@@ -13,36 +12,16 @@
 #include <stdexcept>
 
 #include "platform/pc/palette.h"
+#include "tests/support/spawn.h"
 
 namespace testing_support {
-namespace {
-
-std::string BinaryPath() {
-  const char* path = std::getenv("MAZEWALK_BIN");
-  return path != nullptr ? path : MAZEWALK_BIN_DEFAULT;
-}
-
-}  // namespace
 
 RunResult RunMazewalk(const std::vector<std::string>& args, const std::string& input) {
   int in[2], out[2], err[2];
   if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe");
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(in[0], 0);
-    dup2(out[1], 1);
-    dup2(err[1], 2);
-    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
-      close(fd);
-    const std::string binary = BinaryPath();
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(binary.c_str()));
-    for (const auto& arg : args)
-      argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    execv(binary.c_str(), argv.data());
-    _exit(127);
-  }
+  std::vector<std::string> argv{BinaryPath()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  const pid_t pid = Spawn(argv, {in[0], out[1], err[1]});
   close(in[0]);
   close(out[1]);
   close(err[1]);
@@ -82,9 +61,7 @@ RunResult RunMazewalk(const std::vector<std::string>& args, const std::string& i
     if (!errOpen) err[0] = -1;
   }
   if (inOpen) close(in[1]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.exitCode = WaitForExit(pid);
   return result;
 }
 
