@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "platform/fast_path.h"
@@ -33,8 +34,11 @@ std::string PollKeyFullPath(CallSite site);
 // No key stored: the head word has caught up with the tail word.
 [[gnu::always_inline]] inline bool KeyBufferEmpty() {
   const std::uint8_t* const bytes = gFastPath.memory->get();
-  return bytes[kKeyBufferHeadAddress] == bytes[kKeyBufferTailAddress] &&
-         bytes[kKeyBufferHeadAddress + 1] == bytes[kKeyBufferTailAddress + 1];
+  std::uint16_t head = 0;
+  std::uint16_t tail = 0;
+  std::memcpy(&head, bytes + kKeyBufferHeadAddress, sizeof head);
+  std::memcpy(&tail, bytes + kKeyBufferTailAddress, sizeof tail);
+  return head == tail;
 }
 // Whether host::Sync would bring emulated time up to the wall clock on the next call.
 [[gnu::always_inline]] inline bool WallClockDueAtNextSync() {
