@@ -208,16 +208,16 @@ bool Compare(const char* clockName, host::ClockMode clock) {
   static FloatWalk arithmetic;
   bare = BareWalk{};
   arithmetic = FloatWalk{};
-  static platform::Session session;
   host::Options options;
   options.display = host::DisplayKind::None;
   options.clock = clock;
   options.unlimitedSpeed = clock == host::ClockMode::Real;  // --speed max
   std::string error;
-  if (!platform::StartSession(session, options, error)) {
+  if (!platform::StartSession(options, error)) {
     std::fprintf(stderr, "cannot start: %s\n", error.c_str());
     return false;
   }
+  platform::Session& session = platform::TheSession();
   session.machine.dos.stdinIsConsole = true;  // keys come from the (empty) BIOS buffer
   SetDisplayMode(Graphics320x200);
   ResetWalk();

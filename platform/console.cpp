@@ -14,18 +14,6 @@ int LastPrintRow(const pc::Display& display) {
 
 }  // namespace
 
-void BeginDisplayOperation(Session& session) {
-  session.displayUsed = true;
-  pc::Machine& machine = session.machine;
-  pc::SetCursorShape(machine.memory, machine.display,
-                     pc::CursorShape(machine.memory) | pc::kHiddenCursorBit);
-  const int lastRow = machine.display.mode.rows - 1;
-  if (session.startup.cursor.row == lastRow) {
-    pc::ScrollUp(machine.memory, machine.display, 0, lastRow - 1, pc::kTextFillAttribute);
-    pc::SetCursor(machine.memory, machine.display, {lastRow - 1, session.startup.cursor.column});
-  }
-}
-
 void ConsoleLineEnd(Session& session) {
   pc::Machine& machine = session.machine;
   const auto cursor = pc::GetCursor(machine.memory);
@@ -76,15 +64,6 @@ void StartNewLine(Session& session) {
                                ? pc::GetCursor(session.machine.memory).column == 0
                                : session.machine.dos.stdoutAtLineStart;
   if (!atLineStart) StandardLineEnd(session);
-}
-
-void ChangeVideoMode(Session& session, std::uint8_t biosMode, int rows) {
-  pc::Machine& machine = session.machine;
-  const auto& current = machine.display.mode;
-  if (current.bios != biosMode || current.rows != rows) {
-    host::CaptureScreen(session.host.capture, machine);
-  }
-  pc::SetVideoMode(machine.memory, machine.display, biosMode, rows);
 }
 
 }  // namespace platform

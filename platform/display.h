@@ -2,11 +2,13 @@
 // the text cursor and the end of a printed line.
 #pragma once
 
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
+#include "platform/fast_path.h"
 #include "platform/runtime.h"
-#include "platform/session.h"
 
 inline constexpr std::int16_t TextMode = 0;
 inline constexpr std::int16_t Graphics320x200 = 7;
@@ -36,20 +38,19 @@ void PlotPixelFullPath(float x, float y, std::int16_t colour, CallSite site);
 std::int16_t ReadPixelFullPath(float x, float y, CallSite site);
 
 // The fast path's test, and its time spent when it passes: the pixel's index then.
-[[gnu::always_inline]] inline bool PixelFastPath(Session& session, float x, float y,
-                                                 std::size_t& index) {
-  const std::int64_t after_ns = host::TimeAfterCall_ns(session.host, session.machine);
-  const pc::VideoMode& mode = session.machine.display.mode;
+[[gnu::always_inline]] inline bool PixelFastPath(float x, float y, std::size_t& index) {
+  const FastPath& fast = gFastPath;
+  const std::int64_t after_ns = TimeAfterCall_ns();
   // lrint rounds a half to the even neighbour, as the full path does; unsigned, a
   // negative coordinate fails the same test as one past the edge.
   const auto column = static_cast<unsigned long>(std::lrint(x));
   const auto row = static_cast<unsigned long>(std::lrint(y));
-  const auto width = static_cast<unsigned long>(mode.width);
-  if (column >= width || row >= static_cast<unsigned long>(mode.height) || !session.displayUsed ||
-      host::ServiceDueAt(session.host, after_ns)) {
+  const auto width = static_cast<unsigned long>(*fast.width_px);
+  if (column >= width || row >= static_cast<unsigned long>(*fast.height_px) || !*fast.displayUsed ||
+      ServiceDueAt(after_ns)) {
     return false;
   }
-  session.machine.timer.now_ns = after_ns;
+  *fast.now_ns = after_ns;
   index = row * width + column;
   return true;
 }
@@ -58,20 +59,18 @@ std::int16_t ReadPixelFullPath(float x, float y, CallSite site);
 
 inline void PlotPixel(const float& x, const float& y, const std::int16_t& colour,
                       const CallSite& site) {
-  platform::Session& session = platform::TheSession();
   std::size_t index = 0;
-  if (colour >= 0 && colour <= 255 && platform::PixelFastPath(session, x, y, index)) {
-    pc::Display& display = session.machine.display;
-    display.pixels[index] = static_cast<std::uint8_t>(colour > 15 ? 15 : colour);
-    ++display.changes;
+  if (colour >= 0 && colour <= 255 && platform::PixelFastPath(x, y, index)) {
+    const platform::FastPath& fast = platform::gFastPath;
+    (*fast.pixels)[index] = static_cast<std::uint8_t>(colour > 15 ? 15 : colour);
+    ++*fast.changes;
     return;
   }
   platform::PlotPixelFullPath(x, y, colour, site);
 }
 
 inline std::int16_t ReadPixel(const float& x, const float& y, const CallSite& site) {
-  platform::Session& session = platform::TheSession();
   std::size_t index = 0;
-  if (platform::PixelFastPath(session, x, y, index)) return session.machine.display.pixels[index];
+  if (platform::PixelFastPath(x, y, index)) return (*platform::gFastPath.pixels)[index];
   return platform::ReadPixelFullPath(x, y, site);
 }

@@ -3,11 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
-#include "platform/pc/keyboard.h"
+#include "platform/fast_path.h"
 #include "platform/runtime.h"
-#include "platform/session.h"
 
 // The generator's state, 24 bits.
 extern std::uint32_t RandomState;
@@ -30,19 +30,31 @@ void SeedRandom(const double& seed, const CallSite& site = CallSite::current());
 // the full path, which runs the whole service from its start.
 namespace platform {
 std::string PollKeyFullPath(CallSite site);
+
+// No key stored: the head word has caught up with the tail word.
+[[gnu::always_inline]] inline bool KeyBufferEmpty() {
+  const std::uint8_t* const bytes = gFastPath.memory->get();
+  std::uint16_t head = 0;
+  std::uint16_t tail = 0;
+  std::memcpy(&head, bytes + kKeyBufferHeadAddress, sizeof head);
+  std::memcpy(&tail, bytes + kKeyBufferTailAddress, sizeof tail);
+  return head == tail;
+}
+// Whether host::Sync would bring emulated time up to the wall clock on the next call.
+[[gnu::always_inline]] inline bool WallClockDueAtNextSync() {
+  return *gFastPath.unlimited && ((*gFastPath.syncs + 1) & 15) == 0;
+}
 }  // namespace platform
 
 inline std::string PollKey(const CallSite& site) {
-  platform::Session& session = platform::TheSession();
-  pc::Machine& machine = session.machine;
-  const std::int64_t after_ns = host::TimeAfterCall_ns(session.host, machine);
-  if (machine.dos.stdinIsConsole && host::NothingToFeed(session.host) &&
-      pc::KeyBufferEmpty(machine.memory) && !host::WallClockDueAtNextSync(session.host) &&
-      !host::ServiceDueAt(session.host, after_ns)) {
+  const platform::FastPath& fast = platform::gFastPath;
+  const std::int64_t after_ns = platform::TimeAfterCall_ns();
+  if (*fast.stdinIsConsole && *fast.nothingToFeed && platform::KeyBufferEmpty() &&
+      !platform::WallClockDueAtNextSync() && !platform::ServiceDueAt(after_ns)) {
     // What Sync, Spend and the poll of an empty buffer do when nothing else is due.
-    ++session.host.syncs;
-    machine.timer.now_ns = after_ns;
-    ++session.polls;
+    ++*fast.syncs;
+    *fast.now_ns = after_ns;
+    ++*fast.polls;
     return {};
   }
   return platform::PollKeyFullPath(site);
@@ -50,8 +62,7 @@ inline std::string PollKey(const CallSite& site) {
 
 inline float NextRandom(const CallSite& site) {
   (void)site;
-  platform::Session& session = platform::TheSession();
-  host::Spend(session.host, session.machine);
+  platform::SpendCall();
   // Modulo 2^24: the 32-bit product wraps modulo 2^32, a multiple of 2^24, so the low
   // 24 bits are exact.
   RandomState = (RandomState * kRandomMultiplier + kRandomIncrement) & kRandomMask;

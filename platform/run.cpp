@@ -14,12 +14,6 @@
 
 namespace platform {
 
-Session* gSession = nullptr;
-
-void TraceEvent(Session& session, std::string_view event, std::string_view fields) {
-  host::Trace(session.host, session.machine, RandomState, session.polls, event, fields);
-}
-
 namespace {
 
 constexpr std::string_view kModuleName = "MAZEWALK";
@@ -51,16 +45,6 @@ std::string_view MessageFor(std::int16_t code) {
     default:
       return "Unprintable error";
   }
-}
-
-StartupRecord TakeStartupRecord(const pc::Machine& machine) {
-  const pc::VideoMode& mode = machine.display.mode;
-  return {mode.bios,
-          mode.monochrome,
-          mode.columns,
-          mode.rows,
-          pc::GetCursor(machine.memory),
-          pc::CursorShape(machine.memory)};
 }
 
 void WaitForAnyKey(Session& session) {
@@ -128,16 +112,6 @@ void EndOfRun(Session& session) {
   pc::SetCursorShape(machine.memory, machine.display, start.cursorShape);
 }
 
-bool StartSession(Session& session, const host::Options& options, std::string& error) {
-  session = Session{};
-  gSession = &session;
-  RandomState = kRandomStart;
-  if (!host::StartHost(session.host, options, session.machine, error)) return false;
-  session.keyboardFunctions = pc::DetectKeyboardFunctions(session.machine.memory);
-  session.startup = TakeStartupRecord(session.machine);
-  return true;
-}
-
 }  // namespace platform
 
 [[noreturn]] void RaiseError(std::int16_t code, const CallSite& site) {
@@ -147,8 +121,8 @@ bool StartSession(Session& session, const host::Options& options, std::string& e
 namespace platform {
 namespace {
 
-// The run's session, made on the first run (its memory is 1 MiB: a failure to get it is
-// the run's failure, caught like any other).
+// The session once a run has started it, for giving the terminal back after a failure of
+// our own.
 Session* gRunSession = nullptr;
 
 // Every line for the user goes to standard error once the terminal is given back.
@@ -168,11 +142,10 @@ void GiveBackAfterFailure() noexcept {
 }
 
 int Run(const host::Options& options, void (*program)()) {
-  static Session theSession;
-  gRunSession = &theSession;
-  Session& session = theSession;
+  Session& session = TheSession();
+  gRunSession = &session;
   std::string error;
-  if (!StartSession(session, options, error)) {
+  if (!StartSession(options, error)) {
     host::StopHost(session.host, {});
     Report(error);
     return 2;

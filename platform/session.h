@@ -1,5 +1,6 @@
 // The run's one virtual PC and its host, shared by the platform services. Internal to the
-// platform layer: the program sees only the service headers.
+// platform layer: the program sees only the service headers. There is one session, which
+// each StartSession starts afresh; the fast paths (platform/fast_path.h) point into it.
 #pragma once
 
 #include <cstdint>
@@ -28,7 +29,8 @@ struct Session {
   host::Host host{};
   pc::KeyboardFunctions keyboardFunctions = pc::KeyboardFunctions::Enhanced;
   StartupRecord startup{};
-  bool displayUsed = false;  // a display operation has run
+  bool displayUsed = false;    // a display operation has run
+  bool nothingToFeed = false;  // host::NothingToFeed, settled when the host starts
   std::uint64_t polls = 0;
   std::string consoleEcho;  // what the error report showed on the virtual console
   // The string space of the data segment. Strings hold it weakly, so the strings of an
@@ -46,12 +48,12 @@ struct Failure {
   std::uint16_t offset = 0;
 };
 
-extern Session* gSession;
+extern Session gSession;
 
-// Boots the machine the options describe under a new host and makes it the run's session.
-bool StartSession(Session& session, const host::Options& options, std::string& error);
+// Starts the session afresh: boots the machine the options describe under a new host.
+bool StartSession(const host::Options& options, std::string& error);
 inline Session& TheSession() {
-  return *gSession;
+  return gSession;
 }
 
 // The current segment of byte reads, and a byte through it. Cheap: ReadBiosByte uses them

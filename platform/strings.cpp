@@ -15,9 +15,7 @@ namespace {
 // The string space of the running session, if the string belongs to it.
 std::shared_ptr<StringSpace> LiveSpace(const ByteString& string) {
   auto space = string.space.lock();
-  if (space == nullptr || platform::gSession == nullptr || space != platform::gSession->strings) {
-    return nullptr;
-  }
+  if (space == nullptr || space != TheSession().strings) return nullptr;
   return space;
 }
 

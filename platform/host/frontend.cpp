@@ -2,57 +2,52 @@
 
 #include <cstdio>
 
+#include "platform/host/terminal/terminal_frontend.h"
+
 namespace host {
 
+Frontend::Frontend() = default;
+Frontend::Frontend(Frontend&& other) noexcept = default;
+Frontend& Frontend::operator=(Frontend&& other) noexcept = default;
+Frontend::~Frontend() = default;
+
 bool StartFrontend(Frontend& frontend, DisplayKind kind, std::string& error) {
-  frontend.kind = kind;
+  frontend = Frontend{};
   switch (kind) {
-    case DisplayKind::None:
-      return true;
-    case DisplayKind::Terminal:
-      if (terminal::StartTerminalFrontend(frontend.terminal, {}, error)) return true;
-      frontend.kind = DisplayKind::None;
-      return false;
     case DisplayKind::Window:
-      // Not built yet: the option is taken, the display refused.
       error = "--display window: this build has no window display";
-      frontend.kind = DisplayKind::None;
       return false;
-  }
-  return false;
-}
-
-void PresentFrame(Frontend& frontend, const pc::Machine& machine) {
-  switch (frontend.kind) {
     case DisplayKind::None:
-    case DisplayKind::Window:
       break;
     case DisplayKind::Terminal:
-      terminal::PresentScreen(frontend.terminal, machine);
+      frontend.terminal = std::make_unique<terminal::TerminalFrontend>();
+      if (!terminal::StartTerminalFrontend(*frontend.terminal, {}, error)) {
+        frontend.terminal.reset();
+        return false;
+      }
       break;
   }
+  frontend.kind = kind;
+  return true;
 }
 
-bool FrameWanted(const Frontend& frontend) {
+bool PresentFrame(Frontend& frontend, const pc::Machine& machine, FrameCall call) {
   switch (frontend.kind) {
     case DisplayKind::None:
     case DisplayKind::Window:
       return false;
-    case DisplayKind::Terminal:
-      return terminal::FrameWanted(frontend.terminal);
+    case DisplayKind::Terminal: {
+      terminal::TerminalFrontend& terminal = *frontend.terminal;
+      if (call == FrameCall::BeforeFrameTime && !terminal::FrameWanted(terminal)) return false;
+      if (call == FrameCall::Last) {
+        terminal::PresentLastScreen(terminal, machine);
+      } else {
+        terminal::PresentScreen(terminal, machine);
+      }
+      return true;
+    }
   }
   return false;
-}
-
-void PresentLastFrame(Frontend& frontend, const pc::Machine& machine) {
-  switch (frontend.kind) {
-    case DisplayKind::None:
-    case DisplayKind::Window:
-      break;
-    case DisplayKind::Terminal:
-      terminal::PresentLastScreen(frontend.terminal, machine);
-      break;
-  }
 }
 
 bool HasKeyboard(const Frontend& frontend) {
@@ -61,7 +56,7 @@ bool HasKeyboard(const Frontend& frontend) {
     case DisplayKind::Window:
       return false;
     case DisplayKind::Terminal:
-      return terminal::KeyboardOpen(frontend.terminal);
+      return terminal::KeyboardOpen(*frontend.terminal);
   }
   return false;
 }
@@ -70,9 +65,9 @@ std::optional<std::uint16_t> ReadKeystroke(Frontend& frontend) {
   switch (frontend.kind) {
     case DisplayKind::None:
     case DisplayKind::Window:
-      break;
+      return std::nullopt;
     case DisplayKind::Terminal:
-      return terminal::ReadKeystroke(frontend.terminal);
+      return terminal::ReadKeystroke(*frontend.terminal);
   }
   return std::nullopt;
 }
@@ -83,21 +78,21 @@ void DiscardTypedKeys(Frontend& frontend) {
     case DisplayKind::Window:
       break;
     case DisplayKind::Terminal:
-      terminal::DiscardTypedKeys(frontend.terminal);
+      terminal::DiscardTypedKeys(*frontend.terminal);
       break;
   }
 }
 
 std::string FrontendCounts(const Frontend& frontend) {
+  const auto field = [](const char* name, std::uint64_t value) {
+    return std::string(",\"") + name + "\":" + std::to_string(value);
+  };
   switch (frontend.kind) {
     case DisplayKind::None:
     case DisplayKind::Window:
       break;
     case DisplayKind::Terminal: {
-      const terminal::TerminalCounts& counts = frontend.terminal.counts;
-      const auto field = [](const char* name, std::uint64_t value) {
-        return std::string(",\"") + name + "\":" + std::to_string(value);
-      };
+      const terminal::TerminalCounts& counts = frontend.terminal->counts;
       return field("frames", counts.frames) + field("fullFrames", counts.full_frames) +
              field("bytes", counts.bytes) + field("rateSkips", counts.rate_skips) +
              field("backlogSkips", counts.backlog_skips) + field("lateFrames", counts.late_frames) +
@@ -116,7 +111,7 @@ void StopFrontend(Frontend& frontend, std::string_view text) {
       if (!text.empty()) std::fwrite(text.data(), 1, text.size(), stderr);
       break;
     case DisplayKind::Terminal:
-      terminal::StopTerminalFrontend(frontend.terminal, text);
+      terminal::StopTerminalFrontend(*frontend.terminal, text);
       break;
   }
 }

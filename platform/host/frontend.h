@@ -1,38 +1,56 @@
 // Frontends show the virtual PC's screen and feed its keyboard. They read the machine's
 // state but never own or change it; the host hands them keystrokes to store.
+//
+// Each kind of frontend has a folder of its own (terminal/) and is held here through a
+// pointer to a type this header only declares, so the host's headers know none of the
+// frontends' own. Every function below is one switch on the kind: a new kind adds a member
+// to Frontend and a case to each.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/host/options.h"
-#include "platform/host/terminal/terminal_frontend.h"
 #include "platform/pc/machine.h"
 
 namespace host {
 
+namespace terminal {
+struct TerminalFrontend;
+}  // namespace terminal
+
 struct Frontend {
   DisplayKind kind = DisplayKind::None;
-  terminal::TerminalFrontend terminal{};  // DisplayKind::Terminal
+  std::unique_ptr<terminal::TerminalFrontend> terminal;  // DisplayKind::Terminal
+
+  Frontend();
+  Frontend(Frontend&& other) noexcept;
+  Frontend& operator=(Frontend&& other) noexcept;
+  ~Frontend();
 };
 
-// False (with a reason in error) when the frontend cannot start.
+// False (with a reason in error) when the frontend cannot start; it is then of kind None.
 bool StartFrontend(Frontend& frontend, DisplayKind kind, std::string& error);
-// Shows the machine's screen as it is now (or soon: a frontend may hold frames back).
-void PresentFrame(Frontend& frontend, const pc::Machine& machine);
-// Whether the frontend wants PresentFrame called now rather than at the next frame time.
-bool FrameWanted(const Frontend& frontend);
-// Shows the machine's screen as it is now, whatever holds frames back: the last state the
-// user sees before the frontend stops.
-void PresentLastFrame(Frontend& frontend, const pc::Machine& machine);
-// Whether the frontend has a keyboard the user can type on.
+
+// When the host asks for a frame: at the frame time; before it, when the frontend may want
+// one at once (its window changed size); or the last one, before the frontend stops.
+enum class FrameCall { AtFrameTime, BeforeFrameTime, Last };
+// Shows the machine's screen as it is now, or soon: a frontend may hold frames back, except
+// the last, which is the state the user sees before the frontend stops. Whether the call
+// was taken as a frame: never with no frontend, and before the frame time only when the
+// frontend wanted one.
+bool PresentFrame(Frontend& frontend, const pc::Machine& machine, FrameCall call);
+
+// Whether the frontend has a keyboard the user can still type on.
 bool HasKeyboard(const Frontend& frontend);
 // One whole keystroke from the user if one is waiting, as a key word; never waits.
 std::optional<std::uint16_t> ReadKeystroke(Frontend& frontend);
 // Drops what the user has typed and the frontend has not read.
 void DiscardTypedKeys(Frontend& frontend);
+
 // What the frontend did, as trace fields (",\"frames\":N,..."); empty for none.
 std::string FrontendCounts(const Frontend& frontend);
 // Gives the user's display back. text: what the program wrote to its console that the

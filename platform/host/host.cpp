@@ -91,11 +91,9 @@ void Service(Host& host, pc::Machine& machine) {
     pc::PushKey(machine.memory, presses[host.nextPress].keyWord);
     ++host.nextPress;
   }
-  if (host.frontend.kind != DisplayKind::None &&
-      (now >= host.nextFrame_ns || FrameWanted(host.frontend))) {
-    PresentFrame(host.frontend, machine);
-    host.nextFrame_ns = now + kFrameInterval_ns;
-  }
+  const FrameCall frame =
+      now >= host.nextFrame_ns ? FrameCall::AtFrameTime : FrameCall::BeforeFrameTime;
+  if (PresentFrame(host.frontend, machine, frame)) host.nextFrame_ns = now + kFrameInterval_ns;
   if (host.pacing.clock == ClockMode::Real && !host.pacing.unlimited && now >= host.nextSlice_ns) {
     WaitForWallClock(host.pacing, now);
     host.nextSlice_ns = now + kPaceSlice_ns;
@@ -170,7 +168,7 @@ void WriteStdout(std::string_view bytes) {
 }
 
 void PresentLastFrame(Host& host, const pc::Machine& machine) {
-  PresentLastFrame(host.frontend, machine);
+  PresentFrame(host.frontend, machine, FrameCall::Last);
 }
 
 void StopHost(Host& host, std::string_view textForUser) {

@@ -3,6 +3,7 @@
 // every service call and Sync wherever the program may wait on the machine.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -57,21 +58,6 @@ inline void Sync(Host& host, pc::Machine& machine) {
     machine.timer.now_ns = std::max(machine.timer.now_ns, WallElapsed_ns(host.pacing));
   }
   Spend(host, machine);
-}
-
-// For the services' fast paths, which spend a call's time themselves when Service has
-// nothing to do for the call, and otherwise leave everything to their full paths: the
-// emulated time after one more call, whether Service is due then, and for a poll whether
-// Sync would look at the wall clock. A fast path computes these first, whatever it
-// decides, so that a run of inlined calls keeps them in registers.
-inline std::int64_t TimeAfterCall_ns(const Host& host, const pc::Machine& machine) {
-  return machine.timer.now_ns + host.pacing.callCost_ns;
-}
-inline bool ServiceDueAt(const Host& host, std::int64_t time_ns) {
-  return time_ns >= host.deadline_ns;
-}
-inline bool WallClockDueAtNextSync(const Host& host) {
-  return host.pacing.unlimited && ((host.syncs + 1) & 15) == 0;
 }
 
 // Lets emulated time pass with the program idle (sleeping on the real clock).

@@ -65,7 +65,8 @@ void SetCursorShape(Memory& memory, Display& display, std::uint16_t shape);
 bool CursorVisible(const Memory& memory, const Display& display);
 
 // Text cells of the active page, 0-based. In a graphics mode these act on the pixels of
-// the character cell (character writes draw nothing: the virtual adapter has no font).
+// the character cell: a character write draws the glyph of the adapter's character
+// generator (font8x8.cpp) in the attribute's colour, centred in the cell, on colour 0.
 std::uint32_t TextCellAddress(const Memory& memory, const Display& display, int row, int column);
 // The active page's cells as character/attribute pairs, row by row from the top.
 std::vector<std::uint8_t> ActivePageCells(const Memory& memory, const Display& display);

@@ -238,9 +238,9 @@ TEST(StartUp, TheDataAreaFollowsTheAdapterAndTheStartOptions) {
       argv.push_back(arg.c_str());
     const auto parsed = host::ParseCommandLine(static_cast<int>(argv.size()), argv.data());
     ASSERT_EQ(parsed.error, "");
-    platform::Session session;
     std::string error;
-    ASSERT_TRUE(platform::StartSession(session, parsed.options, error)) << error;
+    ASSERT_TRUE(platform::StartSession(parsed.options, error)) << error;
+    platform::Session& session = platform::TheSession();
     const pc::Memory& memory = session.machine.memory;
     EXPECT_EQ(pc::bda::Word(memory, pc::bda::kEquipmentWord) & 0x30, c.videoBits);
     EXPECT_EQ(pc::bda::Byte(memory, pc::bda::kVideoMode), c.mode);

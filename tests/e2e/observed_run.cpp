@@ -3,14 +3,14 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <fstream>
 #include <stdexcept>
+
+#include "tests/support/spawn.h"
 
 namespace testing_support {
 namespace {
@@ -33,11 +33,6 @@ ObservedRun ReadBack(RunResult result, const std::filesystem::path& dir) {
   }
   run.trace = ReadLines(dir / "trace.jsonl");
   return run;
-}
-
-std::string BinaryPath() {
-  const char* path = std::getenv("MAZEWALK_BIN");
-  return path != nullptr ? path : MAZEWALK_BIN_DEFAULT;
 }
 
 // Reads a descriptor until its end (or, for a pseudo-terminal's master, until the other
@@ -65,21 +60,9 @@ RunResult RunOnTerminal(const std::vector<std::string>& args, TerminalInput inpu
   int err[2];
   int in[2];
   if (pipe(err) != 0 || pipe(in) != 0) throw std::runtime_error("pipe");
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(input == TerminalInput::Terminal ? slave : in[0], 0);
-    dup2(slave, 1);
-    dup2(err[1], 2);
-    for (const int fd : {master, slave, err[0], err[1], in[0], in[1]})
-      close(fd);
-    const std::string binary = BinaryPath();
-    std::vector<char*> argv{const_cast<char*>(binary.c_str())};
-    for (const auto& arg : args)
-      argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    execv(binary.c_str(), argv.data());
-    _exit(127);
-  }
+  std::vector<std::string> argv{BinaryPath()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  const pid_t pid = Spawn(argv, {input == TerminalInput::Terminal ? slave : in[0], slave, err[1]});
   for (const int fd : {slave, err[1], in[0], in[1]})
     close(fd);
   RunResult result;
@@ -88,9 +71,7 @@ RunResult RunOnTerminal(const std::vector<std::string>& args, TerminalInput inpu
   Drain(err[0], result.err);
   close(master);
   close(err[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.exitCode = WaitForExit(pid);
   return result;
 }
 

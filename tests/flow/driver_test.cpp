@@ -8,7 +8,7 @@
 
 #include "platform/pc/display.h"
 #include "platform/strings.h"
-#include "tests/support/session_fixture.h"
+#include "tests/platform/session_fixture.h"
 
 namespace {
 

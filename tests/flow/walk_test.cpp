@@ -8,7 +8,7 @@
 
 #include "platform/display.h"
 #include "platform/keyboard.h"
-#include "tests/support/session_fixture.h"
+#include "tests/platform/session_fixture.h"
 
 namespace {
 

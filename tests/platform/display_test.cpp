@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/pc/bios_data_area.h"
-#include "tests/support/session_fixture.h"
+#include "tests/platform/session_fixture.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "platform/pc/bios_data_area.h"
 #include "platform/pc/keyboard.h"
-#include "tests/support/session_fixture.h"
+#include "tests/platform/session_fixture.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "platform/pc/program_memory.h"
 #include "platform/real_mode.h"
 #include "platform/strings.h"
-#include "tests/support/session_fixture.h"
+#include "tests/platform/session_fixture.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "platform/keyboard.h"
 #include "platform/runtime.h"
-#include "tests/support/session_fixture.h"
+#include "tests/platform/session_fixture.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "platform/keyboard.h"
 #include "platform/pc/program_memory.h"
-#include "tests/support/session_fixture.h"
+#include "tests/platform/session_fixture.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "platform/keyboard.h"
 #include "platform/pc/bios_data_area.h"
 #include "platform/pc/keyboard.h"
-#include "tests/support/session_fixture.h"
+#include "tests/platform/session_fixture.h"
 
 namespace {
 
@@ -56,12 +56,12 @@ TEST_F(ServiceTimeTest, EveryCallCostsItsTimeAndServiceKeepsUp) {
 
 TEST(ServiceTimeAtFullSpeed, PollsBringEmulatedTimeUpToTheWallClock) {
   // At --speed max a call costs nothing; the key poll is where emulated time catches up.
-  platform::Session session;
   host::Options options;
   options.display = host::DisplayKind::None;
   options.unlimitedSpeed = true;
   std::string error;
-  ASSERT_TRUE(platform::StartSession(session, options, error)) << error;
+  ASSERT_TRUE(platform::StartSession(options, error)) << error;
+  platform::Session& session = platform::TheSession();
   session.machine.dos.stdinIsConsole = true;
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   for (int i = 0; i < 16; ++i)

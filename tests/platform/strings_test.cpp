@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/pc/program_memory.h"
-#include "tests/support/session_fixture.h"
+#include "tests/platform/session_fixture.h"
 
 namespace {
 

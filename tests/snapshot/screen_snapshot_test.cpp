@@ -9,7 +9,7 @@
 #include "platform/pc/bios_data_area.h"
 #include "platform/pc/display.h"
 #include "snapshot/copy_routine.h"
-#include "tests/support/session_fixture.h"
+#include "tests/platform/session_fixture.h"
 
 namespace {
 

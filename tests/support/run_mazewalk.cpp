@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <png.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <poll.h>
@@ -14,16 +13,9 @@
 #include <stdexcept>
 
 #include "platform/pc/palette.h"
+#include "tests/support/spawn.h"
 
 namespace testing_support {
-namespace {
-
-std::string BinaryPath() {
-  const char* path = std::getenv("MAZEWALK_BIN");
-  return path != nullptr ? path : MAZEWALK_BIN_DEFAULT;
-}
-
-}  // namespace
 
 RunResult RunMazewalk(const std::vector<std::string>& args, const std::string& input) {
   RunSetup setup;
@@ -35,8 +27,8 @@ RunResult RunMazewalk(const std::vector<std::string>& args, const RunSetup& setu
   const std::string& input = setup.input;
   int in[2], out[2], err[2];
   if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe");
-  const pid_t pid = fork();
-  if (pid == 0) {
+  const std::string binary = BinaryPath();
+  const pid_t pid = StartChild([&] {
     if (!setup.inputFrom.empty()) {
       const int fd = open(setup.inputFrom.c_str(), O_RDONLY);
       if (fd < 0) _exit(126);
@@ -53,15 +45,13 @@ RunResult RunMazewalk(const std::vector<std::string>& args, const RunSetup& setu
     if (setup.closeOutput) close(1);
     if (setup.withoutTerminal) setsid();
     if (setup.timeLimit_s > 0) alarm(setup.timeLimit_s);  // kept across exec
-    const std::string binary = BinaryPath();
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(binary.c_str()));
     for (const auto& arg : args)
       argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
     execv(binary.c_str(), argv.data());
-    _exit(127);
-  }
+  });
   close(in[0]);
   close(out[1]);
   close(err[1]);
@@ -101,9 +91,7 @@ RunResult RunMazewalk(const std::vector<std::string>& args, const RunSetup& setu
     if (!errOpen) err[0] = -1;
   }
   if (inOpen) close(in[1]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.exitCode = WaitForExit(pid);
   return result;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/support/run_mazewalk.h"
+#include "tests/support/spawn.h"
 #include "tests/terminal/tmux_pane.h"
 
 namespace testing_support {
@@ -66,7 +67,7 @@ class TerminalRun : public testing::Test {
   void SetUp() override {
     if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
     dir_ = TempDir("terminal-run");
-    fs::create_symlink(MazewalkBinary(), dir_ / "mw");
+    fs::create_symlink(BinaryPath(), dir_ / "mw");
   }
 
   // A pane with coloured text on it already, so that giving it back can be checked.

@@ -1,13 +1,13 @@
 #include "tests/terminal/tmux_pane.h"
 
 #include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <sstream>
 #include <thread>
+
+#include "tests/support/spawn.h"
 
 namespace testing_support {
 namespace {
@@ -22,24 +22,14 @@ std::string RunCommand(const std::vector<std::string>& argv, int* status) {
   if (status != nullptr) *status = -1;
   int out[2];
   if (pipe2(out, O_CLOEXEC) != 0) return {};
-  const pid_t pid = fork();
+  const int null = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  const pid_t pid = Spawn(argv, {null, out[1], -1});
+  if (null >= 0) close(null);
+  close(out[1]);
   if (pid < 0) {
     close(out[0]);
-    close(out[1]);
     return {};
   }
-  if (pid == 0) {
-    const int null = open("/dev/null", O_RDONLY);
-    dup2(null, STDIN_FILENO);
-    dup2(out[1], STDOUT_FILENO);
-    std::vector<char*> args;
-    for (const std::string& arg : argv)
-      args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  close(out[1]);
   std::string output;
   char buffer[4096];
   for (;;) {
@@ -51,10 +41,9 @@ std::string RunCommand(const std::vector<std::string>& argv, int* status) {
     }
   }
   close(out[0]);
-  int wait_status = 0;
-  while (waitpid(pid, &wait_status, 0) < 0 && errno == EINTR) {
-  }
-  if (status != nullptr) *status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+  const int code = WaitForExit(pid);
+  // The exit status of a program that ended normally; -1 otherwise.
+  if (status != nullptr) *status = code >= 0 && code < 128 ? code : -1;
   return output;
 }
 
@@ -62,11 +51,6 @@ bool TmuxAvailable() {
   int status = -1;
   RunCommand({"tmux", "-V"}, &status);
   return status == 0;
-}
-
-std::string MazewalkBinary() {
-  const char* path = std::getenv("MAZEWALK_BIN");
-  return path != nullptr ? path : MAZEWALK_BINARY;
 }
 
 TmuxPane::TmuxPane(int columns, int rows, const std::filesystem::path& dir) {

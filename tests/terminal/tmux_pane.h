@@ -14,9 +14,6 @@ namespace testing_support {
 // Whether tmux can be run here.
 bool TmuxAvailable();
 
-// The mazewalk binary under test: $MAZEWALK_BIN, else the one this build made.
-std::string MazewalkBinary();
-
 // Runs a program with these arguments (no shell), standard input empty; its standard
 // output, or "" when it could not be run. `status` gets the exit status (-1 on failure).
 std::string RunCommand(const std::vector<std::string>& argv, int* status = nullptr);

@@ -4,12 +4,12 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "tests/support/pseudo_terminal.h"
+#include "tests/support/spawn.h"
 
 #include <chrono>
 #include <csignal>
@@ -209,9 +209,7 @@ class PtySignal : public Pty, public testing::WithParamInterface<int> {};
 
 TEST_P(PtySignal, RestoresThenDiesOfTheSignal) {
   const int signal_number = GetParam();
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  const pid_t child = testing_support::StartChild([&] {
     const rlimit no_core{0, 0};
     setrlimit(RLIMIT_CORE, &no_core);
     try {
@@ -219,12 +217,10 @@ TEST_P(PtySignal, RestoresThenDiesOfTheSignal) {
       std::raise(signal_number);
     } catch (...) {
     }
-    _exit(99);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << status;
-  EXPECT_EQ(WTERMSIG(status), signal_number);
+  });
+  ASSERT_GE(child, 0);
+  EXPECT_EQ(testing_support::WaitForExit(child), 128 + signal_number)
+      << "the child did not die of the signal";
   EXPECT_TRUE(SameTermios(Current(), pty_.cooked));
   EXPECT_EQ(Drain(), kEnter + std::string(RestoreSequence()));
 }

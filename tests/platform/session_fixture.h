@@ -16,14 +16,14 @@ class SessionTest : public ::testing::Test {
     options.clock = host::ClockMode::Virtual;
     if (!options.display) options.display = host::DisplayKind::None;
     std::string error;
-    ASSERT_TRUE(platform::StartSession(session, options, error)) << error;
+    ASSERT_TRUE(platform::StartSession(options, error)) << error;
     // Tests drive the console directly, whatever the test runner's streams are.
     session.machine.dos.stdinIsConsole = true;
     session.machine.dos.stdoutIsConsole = true;
   }
   pc::Machine& machine() { return session.machine; }
 
-  platform::Session session;
+  platform::Session& session = platform::TheSession();
 };
 
 // Runs code expected to fail through the error report and returns the error code.

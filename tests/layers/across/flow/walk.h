@@ -1,0 +1,5 @@
+#pragma once
+
+#include "platform/display.h"
+#include "platform/pc/memory.h"
+#include "platform/session.h"

@@ -1,0 +1,4 @@
+#pragma once
+
+#include "platform/session.h"
+#include "tests/support/run.h"

@@ -1,0 +1,4 @@
+#pragma once
+
+#include "flow/walk.h"
+#include "platform/pc/memory.h"

@@ -1,0 +1,4 @@
+#include "platform/display.h"
+
+#include "platform/host/host.h"
+#include "platform/pc/memory.h"

@@ -1,0 +1,3 @@
+#include "tests/support/run.h"
+#include "flow/walk.h"
+#include "platform/host/host.h"

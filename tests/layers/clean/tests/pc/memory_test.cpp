@@ -1,0 +1,2 @@
+#include "platform/pc/memory.h"
+#include "tests/support/run.h"
