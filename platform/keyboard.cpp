@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdio>
 
+#include "platform/pc/bios_data_area.h"
 #include "platform/pc/key_table.h"
 #include "platform/pc/keyboard.h"
 #include "platform/session.h"
@@ -14,6 +15,9 @@ using platform::TheSession;
 std::uint32_t RandomState = kRandomStart;
 
 namespace {
+
+// The low byte of the BIOS tick count, as the program addresses it from segment 0000h.
+constexpr std::uint16_t kTickByte = 0x0400 + pc::bda::kTimerTicks;
 
 // Extended keys the poll passes on as the two bytes 0, scan code; others are dropped.
 bool IsReportedScanCode(std::uint8_t scan) {
@@ -73,6 +77,9 @@ std::uint8_t ReadBiosByte(const std::uint16_t& offset, const CallSite& site) {
   (void)site;
   Session& session = TheSession();
   host::Sync(session.host, session.machine);
+  if (session.probingTickReads && offset == kTickByte) {
+    throw platform::TickRead{session.machine.timer.now_ns};
+  }
   platform::SelectSegment(session, 0x0000);
   return platform::ReadThroughSegment(session, offset);
 }

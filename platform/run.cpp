@@ -1,9 +1,11 @@
 // The run from start-up to exit: the command line, the machine and its host, the DOS
 // version check, the program, the error report and the end of run.
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -141,7 +143,51 @@ void GiveBackAfterFailure() noexcept {
   }
 }
 
-int Run(const host::Options& options, void (*program)()) {
+// The start time for a maze by its number (--maze). From its start the program runs a fixed
+// course to its first read of the tick byte, whatever the time of day; then its speed
+// calibration reads the byte once a service call until a tick has come, counting the
+// reads before it. A probe run, with no display and no outputs, finds when that first read
+// comes; the start is then set so that the tick falls half a call after the N-th read that
+// follows it. The tick chosen is the one --start-time (or the clock) gives, or the next.
+void SetMazeStart(host::Options& options, void (*program)()) {
+  const double startSeconds = options.startTimeGiven ? options.machine.startSeconds
+                              : options.clock == host::ClockMode::Real ? host::LocalTimeOfDay()
+                                                                       : 0.0;
+  host::Options probe = options;
+  probe.display = host::DisplayKind::None;
+  probe.captureDir.clear();
+  probe.tracePath.clear();
+  probe.clock = host::ClockMode::Virtual;
+  probe.machine.startSeconds = startSeconds;
+  probe.startTimeGiven = true;
+  std::string error;
+  std::optional<std::int64_t> firstRead_ns;
+  if (StartSession(probe, error)) {
+    TheSession().probingTickReads = true;
+    try {
+      program();
+    } catch (const TickRead& read) {
+      firstRead_ns = read.at_ns;
+    } catch (...) {
+      // The program fails before it calibrates (an adapter without its mode): no maze.
+    }
+  }
+  host::StopHost(TheSession().host, {});
+  options.machine.startSeconds = startSeconds;
+  options.startTimeGiven = true;
+  if (!firstRead_ns) return;
+  const double call_ns = static_cast<double>(host::CallCost_ns(options));
+  const double tick_ns = 1e9 / pc::kTickHz;
+  double tickAt_ns = static_cast<double>(*firstRead_ns) + (*options.maze + 0.5) * call_ns;
+  // Later than a tick from the start: a tick comes before the first read, and the one
+  // after it is the tick counted to.
+  if (tickAt_ns > tick_ns) tickAt_ns -= tick_ns;
+  const double tick = std::floor(startSeconds * pc::kTickHz);
+  options.machine.startSeconds = (tick + 1) / pc::kTickHz - tickAt_ns / 1e9;
+}
+
+int Run(host::Options options, void (*program)()) {
+  if (options.maze) SetMazeStart(options, program);
   Session& session = TheSession();
   gRunSession = &session;
   std::string error;

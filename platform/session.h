@@ -37,6 +37,13 @@ struct Session {
   // earlier session read as empty and give nothing back to a later one.
   std::shared_ptr<StringSpace> strings = std::make_shared<StringSpace>();
   std::uint16_t segment = pc::kProgramDataSegment;  // the current segment of byte reads
+  // A probe of the run's timing (--maze): the first read of the BIOS tick byte ends it.
+  bool probingTickReads = false;
+};
+
+// Thrown by ReadBiosByte's first read of the tick byte while the session probes the timing.
+struct TickRead {
+  std::int64_t at_ns = 0;
 };
 
 // Thrown when redirected standard input ends: the run ends at once, as a normal end.

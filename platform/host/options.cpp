@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/host/key_names.h"
+#include "platform/host/pacing.h"
 #include "platform/host/quoted.h"
 #include "platform/host/start_screen.h"
 #include "platform/pc/adapters.h"
@@ -31,6 +32,7 @@ enum class OptionId {
   Speed,
   Clock,
   Press,
+  Maze,
   Capture,
   Trace,
   Adapter,
@@ -87,6 +89,12 @@ constexpr OptionRow kOptions[] = {
      "pgup, pgdn, ins, del, ctrl-X, alt-X, ctrl-break). With no --press a redirected standard "
      "input gives one byte a key poll, and its end ends the run",
      "Keyboard:"},
+    {OptionId::Maze, "--maze", "", Takes::Value, "N",
+     "the maze by its number: the start time is set within its timer tick so that the "
+     "program's speed calibration counts N, its seed (0 to 3230 at --speed 1, more when "
+     "faster; not with --speed max). The same N and --speed give the same maze on either "
+     "clock; --start-time picks the tick, and alone picks the maze on the virtual clock",
+     "The maze:"},
     {OptionId::Capture, "--capture", "", Takes::Value, "DIR",
      "the screen before each mode change and at the end: NNN-MMh.png (graphics), NNN-MMh.cells "
      "and .txt (text)",
@@ -395,6 +403,16 @@ void ApplyOption(const OptionRow& row, std::string_view value, ParsedCommandLine
     case OptionId::Press:
       options.presses.push_back(Press(value));
       break;
+    case OptionId::Maze: {
+      std::uint32_t number = 0;
+      const auto* const end = value.data() + value.size();
+      const auto [ptr, ec] = std::from_chars(value.data(), end, number);
+      if (!Unsigned(value) || ec != std::errc{} || ptr != end) {
+        throw Failure{"--maze: expected a whole number, got " + Quoted(value)};
+      }
+      options.maze = number;
+      break;
+    }
     case OptionId::Capture:
       if (value.empty()) throw Failure{"--capture: needs a directory"};
       options.captureDir = value;
@@ -448,6 +466,15 @@ void CheckTogether(Options& options, const Pending& pending) {
   pc::MachineConfig& machine = options.machine;
   if (options.unlimitedSpeed && options.clock == ClockMode::Virtual) {
     throw Failure{"--speed max: needs --clock real; the virtual clock paces by the work done"};
+  }
+  if (options.maze) {
+    if (options.unlimitedSpeed) {
+      throw Failure{"--maze: needs a --speed other than max, where the count is this machine's"};
+    }
+    if (const std::uint32_t largest = LargestMazeNumber(options); *options.maze > largest) {
+      throw Failure{"--maze: expected a number from 0 to " + std::to_string(largest) +
+                    " at this --speed, got " + std::to_string(*options.maze)};
+    }
   }
   if (!pending.startModeGiven) {
     machine.startMode = pc::PowerOnMode(machine.adapter);

@@ -38,6 +38,9 @@ struct Options {
   std::string tracePath;
   pc::MachineConfig machine{};
   bool startTimeGiven = false;
+  // The speed calibration's count, and with it the seed, that the start time is set for
+  // within its tick (--maze).
+  std::optional<std::uint32_t> maze;
 };
 
 struct ParsedCommandLine {

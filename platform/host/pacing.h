@@ -24,6 +24,12 @@ struct Pacing {
 };
 
 Pacing StartPacing(const Options& options);
+// The emulated time of one service call at the options' speed (0 at --speed max).
+std::int64_t CallCost_ns(const Options& options);
+// The largest maze number (--maze) at the options' speed: the most passes the program's
+// speed calibration can count within one timer tick, one a service call. 0 at --speed max,
+// where there is no such number.
+std::uint32_t LargestMazeNumber(const Options& options);
 // Wall time since the start, in nanoseconds.
 std::int64_t WallElapsed_ns(const Pacing& pacing);
 // Sleeps until the wall clock has caught up with emulated time (the real clock only:

@@ -133,6 +133,12 @@ TEST(BadInput, EndsInTimeWithOneLineAndLeavesAloneWhatItMust) {
            Case("a lone --", Virtual({"--", "--help"})).Err("unknown option '--' (see --help)"),
            Case("an unknown option", Virtual({"--colour"}))
                .Err("unknown option '--colour' (see --help)"),
+           Case("a maze beyond what one tick counts", Virtual({"--maze", "3231"}))
+               .Err("--maze: expected a number from 0 to 3230 at this --speed, got 3231"),
+           Case("a maze by a signed number", Virtual({"--maze", "-0"}))
+               .Err("--maze: expected a whole number, got '-0'"),
+           Case("a maze at full speed", {"--display", "none", "--speed", "max", "--maze", "1"})
+               .Err("--maze: needs a --speed other than max, where the count is this machine's"),
            // The start: every output is looked at before any is made.
            Case("the terminal display without a terminal",
                 with({"--display", "terminal", "--clock", "virtual", "--press", "1"}, outputs))

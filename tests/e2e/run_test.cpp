@@ -12,6 +12,50 @@ std::vector<std::string> RunArgs(const std::filesystem::path& dir) {
           "5",         "--capture", dir.string(), "--trace", (dir / "trace.jsonl").string()};
 }
 
+// The seed the trace shows, the speed calibration's count.
+std::string SeedOf(const std::filesystem::path& trace) {
+  for (const std::string& line : ReadLines(trace)) {
+    if (JsonField(line, "event") == "seed") return JsonField(line, "seed");
+  }
+  return "";
+}
+
+TEST(Run, AMazeByItsNumberIsTheSameOnEitherClockAtAnyStart) {
+  struct Row {
+    std::vector<std::string> args;
+    const char* maze;
+  };
+  const Row rows[] = {
+      {{"--clock", "virtual"}, "0"},
+      {{"--clock", "virtual"}, "3230"},
+      {{"--clock", "virtual", "--start-time", "23:59:59.99"}, "2024"},
+      {{"--clock", "virtual", "--speed", "0.1"}, "322"},
+      {{"--clock", "virtual", "--speed", "1000"}, "3230000"},
+      {{"--clock", "real", "--start-time", "08:15:00"}, "2024"},
+      {{"--clock", "real", "--speed", "7"}, "17000"},
+  };
+  const auto virtualDir = TempDir("maze-virtual");
+  ASSERT_EQ(RunMazewalk({"--display", "none", "--clock", "virtual", "--maze", "2024", "--press",
+                         "1", "--capture", virtualDir.string()})
+                .exitCode,
+            0);
+  for (const Row& row : rows) {
+    const auto dir = TempDir("maze");
+    std::vector<std::string> args{
+        "--display", "none",      "--maze",     row.maze,  "--press",
+        "1",         "--capture", dir.string(), "--trace", (dir / "t").string()};
+    args.insert(args.end(), row.args.begin(), row.args.end());
+    SCOPED_TRACE(args.back() + " maze " + row.maze);
+    const auto result = RunMazewalk(args);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(SeedOf(dir / "t"), row.maze);
+    if (std::string(row.maze) == "2024") {
+      EXPECT_EQ(ReadFile(dir / "002-0Dh.png"), ReadFile(virtualDir / "002-0Dh.png"))
+          << "the same maze at one second";
+    }
+  }
+}
+
 TEST(Run, KeyAtFiveSecondsCapturesTheMazeAndEndsCleanly) {
   const auto dir = TempDir("run");
   const auto result = RunMazewalk(RunArgs(dir));
