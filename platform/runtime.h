@@ -34,5 +34,6 @@ inline constexpr std::int16_t OutOfStringSpace = 14;
 
 // Runs program() on the virtual PC the command line describes and returns the process's
 // exit code: 0 after a normal end, 1 after an error report or a refusal to start, 2 for a
-// bad command line.
+// bad command line, 128 + N when signal N (or the window's close button, as SIGTERM) ended
+// the run.
 int RunProgram(int argc, const char* const* argv, void (*program)());

@@ -4,7 +4,8 @@
 
 namespace host {
 
-bool StartFrontend(Frontend& frontend, DisplayKind kind, std::string& error) {
+bool StartFrontend(Frontend& frontend, DisplayKind kind, const Options& options,
+                   std::string& error) {
   frontend.kind = kind;
   switch (kind) {
     case DisplayKind::None:
@@ -13,6 +14,16 @@ bool StartFrontend(Frontend& frontend, DisplayKind kind, std::string& error) {
       if (terminal::StartTerminalFrontend(frontend.terminal, {}, error)) return true;
       frontend.kind = DisplayKind::None;
       return false;
+    case DisplayKind::Window: {
+      // Drawn into the given window, else into a screensaver's when it gives one.
+      const auto windowId = options.windowId ? options.windowId : window::ScreensaverWindow();
+      if (window::StartWindowFrontend(
+              frontend.window, {options.machine.adapter, options.fullscreen, windowId}, error)) {
+        return true;
+      }
+      frontend.kind = DisplayKind::None;
+      return false;
+    }
   }
   return false;
 }
@@ -24,6 +35,9 @@ void PresentFrame(Frontend& frontend, const pc::Machine& machine) {
     case DisplayKind::Terminal:
       terminal::PresentScreen(frontend.terminal, machine);
       break;
+    case DisplayKind::Window:
+      window::PresentScreen(frontend.window, machine);
+      break;
   }
 }
 
@@ -33,6 +47,8 @@ bool FrameWanted(const Frontend& frontend) {
       return false;
     case DisplayKind::Terminal:
       return terminal::FrameWanted(frontend.terminal);
+    case DisplayKind::Window:
+      return window::FrameWanted(frontend.window);
   }
   return false;
 }
@@ -44,6 +60,9 @@ void PresentLastFrame(Frontend& frontend, const pc::Machine& machine) {
     case DisplayKind::Terminal:
       terminal::PresentLastScreen(frontend.terminal, machine);
       break;
+    case DisplayKind::Window:
+      window::PresentLastScreen(frontend.window, machine);
+      break;
   }
 }
 
@@ -53,6 +72,8 @@ bool HasKeyboard(const Frontend& frontend) {
       return false;
     case DisplayKind::Terminal:
       return terminal::KeyboardOpen(frontend.terminal);
+    case DisplayKind::Window:
+      return window::KeyboardOpen(frontend.window);
   }
   return false;
 }
@@ -63,6 +84,8 @@ std::optional<std::uint16_t> ReadKeystroke(Frontend& frontend) {
       break;
     case DisplayKind::Terminal:
       return terminal::ReadKeystroke(frontend.terminal);
+    case DisplayKind::Window:
+      return window::ReadKeystroke(frontend.window);
   }
   return std::nullopt;
 }
@@ -74,7 +97,21 @@ void DiscardTypedKeys(Frontend& frontend) {
     case DisplayKind::Terminal:
       terminal::DiscardTypedKeys(frontend.terminal);
       break;
+    case DisplayKind::Window:
+      window::DiscardTypedKeys(frontend.window);
+      break;
   }
+}
+
+std::optional<int> TakeStopRequest(Frontend& frontend) {
+  switch (frontend.kind) {
+    case DisplayKind::None:
+    case DisplayKind::Terminal:
+      break;
+    case DisplayKind::Window:
+      return window::TakeStopRequest(frontend.window);
+  }
+  return std::nullopt;
 }
 
 std::string FrontendCounts(const Frontend& frontend) {
@@ -92,6 +129,13 @@ std::string FrontendCounts(const Frontend& frontend) {
              field("cutFrames", counts.cut_frames) + field("droppedFrames", counts.dropped_frames) +
              field("keystrokes", counts.keystrokes);
     }
+    case DisplayKind::Window: {
+      const window::WindowCounts& counts = frontend.window.counts;
+      return ",\"frames\":" + std::to_string(counts.frames) +
+             ",\"fullFrames\":" + std::to_string(counts.fullFrames) +
+             ",\"rateSkips\":" + std::to_string(counts.rateSkips) +
+             ",\"keystrokes\":" + std::to_string(counts.keystrokes);
+    }
   }
   return {};
 }
@@ -104,6 +148,9 @@ void StopFrontend(Frontend& frontend, std::string_view text) {
       break;
     case DisplayKind::Terminal:
       terminal::StopTerminalFrontend(frontend.terminal, text);
+      break;
+    case DisplayKind::Window:
+      window::StopWindowFrontend(frontend.window, text);
       break;
   }
 }

@@ -9,6 +9,7 @@
 
 #include "platform/host/options.h"
 #include "platform/host/terminal/terminal_frontend.h"
+#include "platform/host/window/window_frontend.h"
 #include "platform/pc/machine.h"
 
 namespace host {
@@ -16,10 +17,12 @@ namespace host {
 struct Frontend {
   DisplayKind kind = DisplayKind::None;
   terminal::TerminalFrontend terminal{};  // DisplayKind::Terminal
+  window::WindowFrontend window{};        // DisplayKind::Window
 };
 
 // False (with a reason in error) when the frontend cannot start.
-bool StartFrontend(Frontend& frontend, DisplayKind kind, std::string& error);
+bool StartFrontend(Frontend& frontend, DisplayKind kind, const Options& options,
+                   std::string& error);
 // Shows the machine's screen as it is now (or soon: a frontend may hold frames back).
 void PresentFrame(Frontend& frontend, const pc::Machine& machine);
 // Whether the frontend wants PresentFrame called now rather than at the next frame time.
@@ -31,6 +34,9 @@ void PresentLastFrame(Frontend& frontend, const pc::Machine& machine);
 bool HasKeyboard(const Frontend& frontend);
 // One whole keystroke from the user if one is waiting, as a key word; never waits.
 std::optional<std::uint16_t> ReadKeystroke(Frontend& frontend);
+// The signal number when the user or the system asked the run to end through the
+// frontend (the window's close button counts as SIGTERM); each request is given once.
+std::optional<int> TakeStopRequest(Frontend& frontend);
 // Drops what the user has typed and the frontend has not read.
 void DiscardTypedKeys(Frontend& frontend);
 // What the frontend did, as trace fields (",\"frames\":N,..."); empty for none.

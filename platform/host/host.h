@@ -31,6 +31,12 @@ struct Host {
   std::uint32_t syncs = 0;
 };
 
+// Thrown by Service when the run is asked to end from outside (a signal, the window's
+// close button): the run ends at once through the end of run, with exit code 128 + signal.
+struct Stopped {
+  int signal = 0;
+};
+
 // Sets up everything the options ask for and boots the machine. False with a one-line
 // reason in error when a host resource cannot be had.
 bool StartHost(Host& host, const Options& options, pc::Machine& machine, std::string& error);

@@ -65,6 +65,20 @@ ScheduledKey Press(std::string_view value) {
   return {std::llround(*seconds * 1e9), word};
 }
 
+// An X window's id, decimal or 0x hexadecimal.
+std::uint64_t WindowId(std::string_view value) {
+  const bool hex = value.starts_with("0x") || value.starts_with("0X");
+  const std::string_view digits = hex ? value.substr(2) : value;
+  std::uint64_t id = 0;
+  const auto* const end = digits.data() + digits.size();
+  const auto [ptr, ec] = std::from_chars(digits.data(), end, id, hex ? 16 : 10);
+  if (digits.empty() || ec != std::errc{} || ptr != end || id == 0) {
+    throw Failure{"--window-id: expected a window id, decimal or 0x hexadecimal, got '" +
+                  std::string(value) + "'"};
+  }
+  return id;
+}
+
 struct AdapterName {
   std::string_view name;
   pc::Adapter adapter;
@@ -242,6 +256,9 @@ std::vector<std::uint8_t> StartScreenCells(const std::string& path, const pc::Vi
 // Checks what can only be judged once every option is known, and reads the start screen.
 void CheckTogether(Options& options, bool startModeGiven, const std::string& startScreenPath) {
   pc::MachineConfig& machine = options.machine;
+  if (options.windowId && options.display && *options.display != DisplayKind::Window) {
+    throw Failure{"--window-id: draws into a window; it cannot go with another --display"};
+  }
   if (options.unlimitedSpeed && options.clock == ClockMode::Virtual) {
     throw Failure{"--speed max: needs --clock real; the virtual clock paces by the work done"};
   }
@@ -303,9 +320,16 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
           options.display = DisplayKind::Terminal;
         } else if (v == "none") {
           options.display = DisplayKind::None;
+        } else if (v == "window") {
+          options.display = DisplayKind::Window;
         } else {
-          throw Failure{"--display: expected terminal or none, got '" + std::string(v) + "'"};
+          throw Failure{"--display: expected terminal, window or none, got '" + std::string(v) +
+                        "'"};
         }
+      } else if (arg == "--fullscreen") {
+        options.fullscreen = true;
+      } else if (arg == "--window-id") {
+        options.windowId = WindowId(needValue());
       } else if (arg == "--clock") {
         const auto v = needValue();
         if (v == "real") {
@@ -365,8 +389,14 @@ Grows an animated maze on a virtual PC until a key is pressed, then gives the
 screen back as it was. With no options it runs as on the PC, in this terminal.
 
 Display and pace:
-  --display terminal|none   where the virtual screen is shown (default: terminal
-                            when one is attached, else none)
+  --display terminal|window|none
+                            where the virtual screen is shown: this terminal, a
+                            window of its own, or nowhere (default: a window when
+                            XSCREENSAVER_WINDOW is set, else the terminal when one
+                            is attached, else none)
+  --fullscreen              the window fills the screen (Alt+Enter switches)
+  --window-id ID            draw into this existing X window (decimal or 0x hex),
+                            for example a screensaver's; no keyboard there
   --speed F|max             pace, 0.1 to 1000 times a fast PC of the period
                             (default 1: a maze in about 30 s); max: as fast as
                             this machine can (real clock only)

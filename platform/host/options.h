@@ -10,7 +10,7 @@
 
 namespace host {
 
-enum class DisplayKind { None, Terminal };
+enum class DisplayKind { None, Terminal, Window };
 enum class ClockMode { Real, Virtual };
 
 struct ScheduledKey {
@@ -19,7 +19,9 @@ struct ScheduledKey {
 };
 
 struct Options {
-  std::optional<DisplayKind> display;  // unset: terminal when one is attached, else none
+  std::optional<DisplayKind> display;     // unset: terminal when one is attached, else none
+  bool fullscreen = false;                // --fullscreen: the window fills the screen
+  std::optional<std::uint64_t> windowId;  // --window-id: draw into this X window
   ClockMode clock = ClockMode::Real;
   double speed = 1.0;
   bool unlimitedSpeed = false;
