@@ -324,6 +324,9 @@ bool StartWindowFrontend(WindowFrontend& frontend, const WindowOptions& options,
   // The run's signals are ours; the screen may blank while the maze runs.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  // The window's own pixels, sent as they are (on X11 through shared memory): no OpenGL
+  // texture in between, which costs a whole upload and draw for every changed row.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = std::string("--display window: no window system: ") + SDL_GetError();
     return false;
