@@ -9,6 +9,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -310,6 +311,12 @@ bool OpenWindow(SdlWindow& sdl, std::string& error) {
   return true;
 }
 
+// Whether the environment variable is set to something.
+bool Named(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value != nullptr && value[0] != '\0';
+}
+
 }  // namespace
 
 bool WindowsBuiltIn() {
@@ -327,11 +334,30 @@ bool StartWindowFrontend(WindowFrontend& frontend, const WindowOptions& options,
   // The window's own pixels, sent as they are (on X11 through shared memory): no OpenGL
   // texture in between, which costs a whole upload and draw for every changed row.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // SDL falls back on drivers that show nothing; those only when asked for by name. Else
+  // the window systems the environment names, and no other.
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if (asked == nullptr) {
+    const bool x11 = Named("DISPLAY");
+    const bool wayland = Named("WAYLAND_DISPLAY");
+    if (!x11 && !wayland) {
+      error =
+          "--display window: no window system here (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+      return false;
+    }
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, wayland ? (x11 ? "wayland,x11" : "wayland") : "x11");
+  }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = std::string("--display window: no window system: ") + SDL_GetError();
     return false;
   }
   sdl->videoStarted = true;
+  const std::string driver = SDL_GetCurrentVideoDriver();
+  if ((driver == "offscreen" || driver == "dummy") && (asked == nullptr || driver != asked)) {
+    error = "--display window: no window system could be reached (SDL has only its " + driver +
+            " driver)";
+    return false;
+  }
   if (!OpenWindow(*sdl, error)) return false;
   // Keys go to the PC as keys: no input method composing text from them.
   SDL_StopTextInput();

@@ -15,7 +15,7 @@ bool WindowsBuiltIn() {
 
 bool StartWindowFrontend(WindowFrontend& frontend, const WindowOptions&, std::string& error) {
   frontend = WindowFrontend{};
-  error = "--display window: this mazewalk was built without windows (SDL 2 was not found)";
+  error = "--display window: this mazewalk was built without windows (no SDL 2)";
   return false;
 }
 
