@@ -22,6 +22,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 constexpr pc::Rgb kBlack{0, 0, 0};
+constexpr const char* kLeakSuppressions = MAZEWALK_WINDOW_LSAN_SUPPRESSIONS;
 
 class WindowRun : public ::testing::Test {
  protected:
@@ -31,6 +32,8 @@ class WindowRun : public ::testing::Test {
 
   std::vector<std::string> Environment(std::vector<std::string> more = {}) const {
     more.push_back("DISPLAY=" + server.display());
+    // A sanitized build's leak check knows the leaks of the libraries under SDL.
+    more.push_back(std::string("LSAN_OPTIONS=suppressions=") + kLeakSuppressions);
     return more;
   }
   std::vector<std::string> Mazewalk(std::vector<std::string> args) const {

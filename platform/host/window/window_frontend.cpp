@@ -88,7 +88,8 @@ struct SdlWindow {
   ~SdlWindow() {
     if (canvas != nullptr) SDL_FreeSurface(canvas);
     if (window != nullptr) SDL_DestroyWindow(window);
-    if (videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // All of SDL, with what it started on the way (its D-Bus connection among them).
+    if (videoStarted) SDL_Quit();
     if (signalsInstalled) {
       for (std::size_t i = 0; i < kStopSignals.size(); ++i) {
         sigaction(kStopSignals[i], &previousActions[i], nullptr);
