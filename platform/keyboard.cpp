@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdio>
 
+#include "platform/pc/key_table.h"
 #include "platform/pc/keyboard.h"
 #include "platform/session.h"
 
@@ -54,7 +55,7 @@ std::string platform::PollKeyFullPath(CallSite site) {
   const auto functions = session.keyboardFunctions;
   while (pc::CheckKey(machine.memory, functions)) {
     const std::uint16_t word = *pc::ReadKey(machine.memory, functions);
-    if (word == 0) continue;  // what Ctrl-Break leaves in the buffer
+    if (word == pc::kCtrlBreakWord) continue;
     const auto scan = static_cast<std::uint8_t>(word >> 8);
     auto character = static_cast<std::uint8_t>(word & 0xFF);
     if (functions == pc::KeyboardFunctions::Enhanced && (character == 0xE0 || character == 0xF0)) {

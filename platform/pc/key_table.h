@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -191,17 +192,29 @@ constexpr const KeyCap* FindKeyCap(std::string_view name) {
   return nullptr;
 }
 
-// The first key in the table whose word with the modifier has this character: the key that
-// types it. Character keys come first, so Ctrl-J (0Ah) is the J key, not Ctrl-Enter, and '*'
-// is Shift-8, not the keypad's. nullptr for none, and always for 00h and E0h, which mark
-// keys without a character.
-constexpr const KeyCap* FindKeyTyping(std::uint8_t character, KeyModifier modifier) {
-  if (character == 0x00 || character == 0xE0) return nullptr;
+// A key and the modifier held with it.
+struct KeyStroke {
+  const KeyCap* key = nullptr;  // nullptr: no key
+  KeyModifier modifier = KeyModifier::None;
+};
+
+// The keystroke that types the character: the first key in the table whose plain or Shift
+// word has it, else the first whose Ctrl word has it. Character keys come first, so '*' is
+// Shift-8 (not the keypad's *) and 0Ah is Ctrl-J (not Ctrl-Enter), while 0Dh is Enter (not
+// Ctrl-M). No key for 00h and E0h, which mark the words of keys without a character.
+constexpr KeyStroke FindKeyTyping(std::uint8_t character) {
+  if (character == 0x00 || character == 0xE0) return {};
+  const auto types = [character](std::uint16_t word) {
+    return word != 0 && (word & 0xFF) == character;
+  };
   for (const KeyCap& key : kKeyCaps) {
-    const std::uint16_t word = WordOf(key, modifier);
-    if (word != 0 && (word & 0xFF) == character) return &key;
+    if (types(key.plain)) return {&key, KeyModifier::None};
+    if (types(key.shift)) return {&key, KeyModifier::Shift};
   }
-  return nullptr;
+  for (const KeyCap& key : kKeyCaps) {
+    if (types(key.ctrl)) return {&key, KeyModifier::Ctrl};
+  }
+  return {};
 }
 
 namespace key_table_checks {

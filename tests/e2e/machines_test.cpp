@@ -76,6 +76,8 @@ TEST(CommandLine, OutOfRangeValuesAreRefusedBeforeTheRun) {
            Case{{"--dos-version", "10.0"}, "--dos-version"},
            Case{{"--dos-version", "2.100"}, "--dos-version"},
            Case{{"--press", "1:ctrl-brake"}, "--press"},
+           Case{{"--press", "1:f4294967297"}, "--press"},  // once wrapped round to F1
+           Case{{"--press", "1:f13"}, "--press"},
            Case{{"--start-screen", "/nonexistent/screen.txt"}, "--start-screen"},
            Case{{"--start-screen", longLine.string()}, "--start-screen"},
            Case{{"--start-mode", "01h", "--start-screen", longIn40.string()}, "--start-screen"},

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include "platform/pc/key_table.h"
 
 namespace host::terminal {
 namespace {
@@ -16,25 +21,25 @@ KeyDecode Feed(std::string_view bytes) {
   const std::vector<std::uint8_t> all(bytes.begin(), bytes.end());
   for (std::size_t n = 1; n < all.size(); ++n) {
     const KeyDecode partial = DecodeKey(std::span(all).first(n), true);
-    EXPECT_EQ(partial.status, KeyDecodeStatus::kNeedMore)
+    EXPECT_EQ(partial.status, KeyDecodeStatus::NeedMore)
         << "prefix of " << n << " bytes of " << testing::PrintToString(std::string(bytes));
-    if (partial.status != KeyDecodeStatus::kNeedMore) return partial;
+    if (partial.status != KeyDecodeStatus::NeedMore) return partial;
   }
   return DecodeKey(all, false);
 }
 
 struct KeyCase {
   std::string_view bytes;
-  std::uint16_t key_word;
+  std::uint16_t keyWord;
 };
 
 void ExpectKeys(const std::vector<KeyCase>& cases) {
   for (const KeyCase& c : cases) {
     const KeyDecode decoded = Feed(c.bytes);
     const std::string shown = testing::PrintToString(std::string(c.bytes));
-    EXPECT_EQ(decoded.status, KeyDecodeStatus::kKey) << shown;
-    EXPECT_EQ(decoded.key_word, c.key_word)
-        << shown << std::hex << ": got " << decoded.key_word << ", want " << c.key_word;
+    EXPECT_EQ(decoded.status, KeyDecodeStatus::Key) << shown;
+    EXPECT_EQ(decoded.keyWord, c.keyWord)
+        << shown << std::hex << ": got " << decoded.keyWord << ", want " << c.keyWord;
   }
 }
 
@@ -57,19 +62,19 @@ TEST(KeyDecoder, EveryPrintableCharacterHasItsKeyAndAnAltForm) {
   for (int c = 0x20; c < 0x7F; ++c) {
     const std::string bytes(1, static_cast<char>(c));
     const KeyDecode plain = Feed(bytes);
-    ASSERT_EQ(plain.status, KeyDecodeStatus::kKey) << c;
-    EXPECT_EQ(plain.key_word & 0xFF, c);
-    const int scan = plain.key_word >> 8;
+    ASSERT_EQ(plain.status, KeyDecodeStatus::Key) << c;
+    EXPECT_EQ(plain.keyWord & 0xFF, c);
+    const int scan = plain.keyWord >> 8;
     EXPECT_NE(scan, 0) << "character " << c;
     const KeyDecode alt = Feed("\x1b" + bytes);
-    ASSERT_EQ(alt.status, KeyDecodeStatus::kKey) << c;
+    ASSERT_EQ(alt.status, KeyDecodeStatus::Key) << c;
     if (c == ' ') continue;  // Alt-Space keeps its character
-    EXPECT_EQ(alt.key_word & 0xFF, 0) << c;
+    EXPECT_EQ(alt.keyWord & 0xFF, 0) << c;
     // The digit row moves to its own scan codes under Alt; every other key keeps its own.
     if (scan >= 0x02 && scan <= 0x0D) {
-      EXPECT_EQ(alt.key_word >> 8, scan + 0x76) << c;
+      EXPECT_EQ(alt.keyWord >> 8, scan + 0x76) << c;
     } else {
-      EXPECT_EQ(alt.key_word >> 8, scan) << c;
+      EXPECT_EQ(alt.keyWord >> 8, scan) << c;
     }
   }
 }
@@ -185,15 +190,11 @@ TEST(KeyDecoder, GreyKeysAsTheEnhancedReadGivesThem) {
 
 TEST(KeyDecoder, TabEnterAndApplicationKeypad) {
   ExpectKeys({
-      {"\x1b[Z", 0x0F00},
-      {"\x1b\x1b[Z", 0xA500},
-      {"\x1bOM", 0xE00D},
-      {"\x1bOj", 0x372A},
-      {"\x1bOk", 0x4E2B},
-      {"\x1bOm", 0x4A2D},
-      {"\x1bOo", 0xE02F},
-      {"\x1bOp", 0x5230},
-      {"\x1bOy", 0x4939},
+      {"\x1b[Z", 0x0F00},  {"\x1b\x1b[Z", 0xA500}, {"\x1bOM", 0xE00D},  {"\x1bOj", 0x372A},
+      {"\x1bOk", 0x4E2B},  {"\x1bOm", 0x4A2D},     {"\x1bOo", 0xE02F},  {"\x1bOp", 0x5230},
+      {"\x1bOy", 0x4939},  {"\x1bO5M", 0xE00A},    {"\x1bO3M", 0xA600}, {"\x1bO5j", 0x9600},
+      {"\x1bO3j", 0x3700}, {"\x1bO5k", 0x9000},    {"\x1bO3k", 0x4E00}, {"\x1bO5m", 0x8E00},
+      {"\x1bO3m", 0x4A00}, {"\x1bO5o", 0x9500},    {"\x1bO3o", 0xA400},
   });
 }
 
@@ -233,8 +234,94 @@ TEST(KeyDecoder, DiscardsWhatIsNoPcKey) {
       "\x1b[1\x1b",        // a sequence cut by another ESC
   };
   for (const std::string_view bytes : cases) {
-    EXPECT_EQ(Feed(bytes).status, KeyDecodeStatus::kDiscard)
+    EXPECT_EQ(Feed(bytes).status, KeyDecodeStatus::Discard)
         << testing::PrintToString(std::string(bytes));
+  }
+}
+
+// What xterm sends for the keys of the PC's table that are no characters (the keypad in
+// application mode): the plain sequence, and the one with a modifier parameter at '#'.
+struct XtermKey {
+  std::string_view name;
+  std::string_view plain;
+  std::string_view modified;
+};
+
+constexpr XtermKey kXtermKeys[] = {
+    {"up", "\x1b[A", "\x1b[1;#A"},        {"down", "\x1b[B", "\x1b[1;#B"},
+    {"right", "\x1b[C", "\x1b[1;#C"},     {"left", "\x1b[D", "\x1b[1;#D"},
+    {"home", "\x1b[H", "\x1b[1;#H"},      {"end", "\x1b[F", "\x1b[1;#F"},
+    {"ins", "\x1b[2~", "\x1b[2;#~"},      {"del", "\x1b[3~", "\x1b[3;#~"},
+    {"pgup", "\x1b[5~", "\x1b[5;#~"},     {"pgdn", "\x1b[6~", "\x1b[6;#~"},
+    {"f1", "\x1bOP", "\x1b[1;#P"},        {"f2", "\x1bOQ", "\x1b[1;#Q"},
+    {"f3", "\x1bOR", "\x1b[1;#R"},        {"f4", "\x1bOS", "\x1b[1;#S"},
+    {"f5", "\x1b[15~", "\x1b[15;#~"},     {"f6", "\x1b[17~", "\x1b[17;#~"},
+    {"f7", "\x1b[18~", "\x1b[18;#~"},     {"f8", "\x1b[19~", "\x1b[19;#~"},
+    {"f9", "\x1b[20~", "\x1b[20;#~"},     {"f10", "\x1b[21~", "\x1b[21;#~"},
+    {"f11", "\x1b[23~", "\x1b[23;#~"},    {"f12", "\x1b[24~", "\x1b[24;#~"},
+    {"kp-center", "\x1b[E", "\x1b[1;#E"}, {"kp-enter", "\x1bOM", "\x1bO#M"},
+    {"kp-star", "\x1bOj", "\x1bO#j"},     {"kp-plus", "\x1bOk", "\x1bO#k"},
+    {"kp-minus", "\x1bOm", "\x1bO#m"},    {"kp-dot", "\x1bOn", "\x1bO#n"},
+    {"kp-slash", "\x1bOo", "\x1bO#o"},    {"kp-0", "\x1bOp", "\x1bO#p"},
+    {"kp-1", "\x1bOq", "\x1bO#q"},        {"kp-2", "\x1bOr", "\x1bO#r"},
+    {"kp-3", "\x1bOs", "\x1bO#s"},        {"kp-4", "\x1bOt", "\x1bO#t"},
+    {"kp-5", "\x1bOu", "\x1bO#u"},        {"kp-6", "\x1bOv", "\x1bO#v"},
+    {"kp-7", "\x1bOw", "\x1bO#w"},        {"kp-8", "\x1bOx", "\x1bO#x"},
+    {"kp-9", "\x1bOy", "\x1bO#y"},
+};
+
+// Keys of the table that no terminal sends: Print Screen, and the keypad with Num Lock
+// off, which reaches the terminal as the grey keys.
+constexpr std::string_view kNotSent[] = {
+    "prtsc",    "kp-ins",  "kp-end", "kp-down", "kp-pgdn", "kp-left",
+    "kp-right", "kp-home", "kp-up",  "kp-pgup", "kp-del",
+};
+
+// The decoder gives the table's word, or drops the keystroke where the table has none.
+void ExpectWord(std::string_view bytes, std::uint16_t word) {
+  const KeyDecode decoded = Feed(bytes);
+  const std::string shown = testing::PrintToString(std::string(bytes));
+  if (word == 0) {
+    EXPECT_EQ(decoded.status, KeyDecodeStatus::Discard) << shown;
+    return;
+  }
+  EXPECT_EQ(decoded.status, KeyDecodeStatus::Key) << shown;
+  EXPECT_EQ(decoded.keyWord, word)
+      << shown << std::hex << ": got " << decoded.keyWord << ", want " << word;
+}
+
+TEST(KeyDecoder, EveryKeyOfThePcTableComesBackFromWhatXtermSends) {
+  for (const pc::KeyCap& key : pc::KeyCaps()) {
+    SCOPED_TRACE(key.name);
+    const auto xterm = std::find_if(std::begin(kXtermKeys), std::end(kXtermKeys),
+                                    [&](const XtermKey& x) { return x.name == key.name; });
+    if (xterm != std::end(kXtermKeys)) {
+      ExpectWord(xterm->plain, key.plain);
+      for (const auto& [modifier, parameter] :
+           {std::pair{pc::KeyModifier::Shift, '2'}, std::pair{pc::KeyModifier::Alt, '3'},
+            std::pair{pc::KeyModifier::Ctrl, '5'}}) {
+        std::string bytes(xterm->modified);
+        bytes[bytes.find('#')] = parameter;
+        ExpectWord(bytes, pc::WordOf(key, modifier));
+      }
+      continue;
+    }
+    if (std::find(std::begin(kNotSent), std::end(kNotSent), key.name) != std::end(kNotSent)) {
+      continue;
+    }
+    // A key that types a character: the character, Shift's character, ESC before it for
+    // Alt, and Ctrl's control byte for the letters (but H, I and M, whose bytes are
+    // Backspace, Tab and Enter on a terminal).
+    const std::string plain(1, static_cast<char>(key.plain & 0xFF));
+    ASSERT_NE(plain[0], 0) << "a key no terminal sends, missing from the lists above";
+    ExpectWord(plain, key.plain);
+    const auto shifted = static_cast<char>(key.shift & 0xFF);
+    if (shifted >= 0x20 && shifted < 0x7F) ExpectWord(std::string(1, shifted), key.shift);
+    ExpectWord("\x1b" + plain, key.alt);
+    if (key.name.size() == 1 && key.name[0] >= 'a' && key.name[0] <= 'z' &&
+        std::string_view("him").find(key.name[0]) == std::string_view::npos) {
+      ExpectWord(std::string(1, static_cast<char>(key.ctrl & 0xFF)), key.ctrl);
+    }
   }
 }
 
@@ -243,20 +330,20 @@ std::vector<std::uint8_t> Bytes(std::string_view s) {
 }
 
 TEST(KeyDecoder, EscapeAloneIsTheEscKeyOnlyWhenNothingFollows) {
-  EXPECT_EQ(DecodeKey(Bytes("\x1b"), true).status, KeyDecodeStatus::kNeedMore);
-  EXPECT_EQ(DecodeKey(Bytes("\x1b"), false).key_word, 0x011B);
+  EXPECT_EQ(DecodeKey(Bytes("\x1b"), true).status, KeyDecodeStatus::NeedMore);
+  EXPECT_EQ(DecodeKey(Bytes("\x1b"), false).keyWord, 0x011B);
   // ESC [ and ESC O with nothing behind are Alt-[ and Alt-O (Alt-Shift-O).
-  EXPECT_EQ(DecodeKey(Bytes("\x1b["), true).status, KeyDecodeStatus::kNeedMore);
-  EXPECT_EQ(DecodeKey(Bytes("\x1b["), false).key_word, 0x1A00);
-  EXPECT_EQ(DecodeKey(Bytes("\x1bO"), false).key_word, 0x1800);
-  EXPECT_EQ(DecodeKey(Bytes("\x1b\x1b"), true).status, KeyDecodeStatus::kNeedMore);
+  EXPECT_EQ(DecodeKey(Bytes("\x1b["), true).status, KeyDecodeStatus::NeedMore);
+  EXPECT_EQ(DecodeKey(Bytes("\x1b["), false).keyWord, 0x1A00);
+  EXPECT_EQ(DecodeKey(Bytes("\x1bO"), false).keyWord, 0x1800);
+  EXPECT_EQ(DecodeKey(Bytes("\x1b\x1b"), true).status, KeyDecodeStatus::NeedMore);
   // Deeper into a sequence, a pause does not make a key: the rest is still to come.
-  EXPECT_EQ(DecodeKey(Bytes("\x1b[1;"), false).status, KeyDecodeStatus::kNeedMore);
-  EXPECT_EQ(DecodeKey(Bytes("\xc3"), false).status, KeyDecodeStatus::kNeedMore);
-  EXPECT_EQ(DecodeKey({}, false).status, KeyDecodeStatus::kNeedMore);
+  EXPECT_EQ(DecodeKey(Bytes("\x1b[1;"), false).status, KeyDecodeStatus::NeedMore);
+  EXPECT_EQ(DecodeKey(Bytes("\xc3"), false).status, KeyDecodeStatus::NeedMore);
+  EXPECT_EQ(DecodeKey({}, false).status, KeyDecodeStatus::NeedMore);
   // Bytes past the end of one keystroke are not taken for part of it.
-  EXPECT_EQ(DecodeKey(Bytes("ab"), false).status, KeyDecodeStatus::kDiscard);
-  EXPECT_EQ(DecodeKey(Bytes("\x1b[Ax"), false).status, KeyDecodeStatus::kDiscard);
+  EXPECT_EQ(DecodeKey(Bytes("ab"), false).status, KeyDecodeStatus::Discard);
+  EXPECT_EQ(DecodeKey(Bytes("\x1b[Ax"), false).status, KeyDecodeStatus::Discard);
 }
 
 TEST(KeyDecoder, AnEndlessSequenceIsDroppedAtABoundedLength) {
@@ -265,9 +352,9 @@ TEST(KeyDecoder, AnEndlessSequenceIsDroppedAtABoundedLength) {
   while (bytes.size() < 100) {
     bytes.push_back('1');
     decoded = DecodeKey(bytes, true);
-    if (decoded.status != KeyDecodeStatus::kNeedMore) break;
+    if (decoded.status != KeyDecodeStatus::NeedMore) break;
   }
-  EXPECT_EQ(decoded.status, KeyDecodeStatus::kDiscard);
+  EXPECT_EQ(decoded.status, KeyDecodeStatus::Discard);
   EXPECT_LE(bytes.size(), 40u);
 }
 
@@ -289,10 +376,10 @@ TEST(KeyDecoder, SurvivesRandomInput) {
     buffer.push_back(byte);
     const KeyDecode decoded = DecodeKey(buffer, (state & 0x100) != 0);
     ASSERT_LE(buffer.size(), 40u);
-    if (decoded.status == KeyDecodeStatus::kNeedMore) continue;
-    if (decoded.status == KeyDecodeStatus::kKey) {
+    if (decoded.status == KeyDecodeStatus::NeedMore) continue;
+    if (decoded.status == KeyDecodeStatus::Key) {
       ++keys;
-      EXPECT_NE(decoded.key_word, 0);
+      EXPECT_NE(decoded.keyWord, 0);
     }
     buffer.clear();
   }

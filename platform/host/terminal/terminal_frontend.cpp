@@ -249,13 +249,13 @@ std::optional<std::uint16_t> ReadKeystroke(TerminalFrontend& frontend) {
     frontend.key_deadline_ns = WallNow_ns() + kKeystrokeGap_ns;
     const KeyDecode decoded = DecodeKey(frontend.key_bytes, tty.ByteWaiting());
     switch (decoded.status) {
-      case KeyDecodeStatus::kNeedMore:
+      case KeyDecodeStatus::NeedMore:
         continue;
-      case KeyDecodeStatus::kKey:
+      case KeyDecodeStatus::Key:
         frontend.key_bytes.clear();
         ++frontend.counts.keystrokes;
-        return decoded.key_word;
-      case KeyDecodeStatus::kDiscard:
+        return decoded.keyWord;
+      case KeyDecodeStatus::Discard:
         // A keystroke the PC has no key for: gone, and nothing for this check.
         frontend.key_bytes.clear();
         return std::nullopt;
