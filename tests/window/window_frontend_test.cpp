@@ -11,6 +11,7 @@
 
 #include "platform/host/window/character_generator.h"
 #include "platform/host/window/key_map.h"
+#include "platform/host/window/screen_image.h"
 #include "platform/pc/key_table.h"
 
 namespace host::window {
@@ -93,6 +94,38 @@ TEST_F(OffscreenWindow, DrawsOnlyWhenTheScreenChanged) {
   EXPECT_EQ(frontend.counts.fullFrames, 1u) << "the second frame only the rows that changed";
   EXPECT_EQ(ReadWindowPicture(frontend).pixels[static_cast<std::size_t>(19 * 960 + 15)],
             pc::kDefaultPalette[14]);
+}
+
+TEST_F(OffscreenWindow, TheTextCursorBlinksOnItsOwn) {
+  pc::SetCursor(machine.memory, machine.display, {0, 0});
+  Present();
+  const WindowPicture on = ReadWindowPicture(frontend);
+  EXPECT_FALSE(FrameWanted(frontend));
+  // 16 frames of 60 Hz later the cursor is off, with nothing changed on the machine.
+  std::this_thread::sleep_for(std::chrono::nanoseconds(kCursorBlink_ns) + 20ms);
+  EXPECT_TRUE(FrameWanted(frontend));
+  PresentScreen(frontend, machine);
+  const WindowPicture off = ReadWindowPicture(frontend);
+  // The underline of the top left cell, lines 13-14 of 16: rows 24 to 26 of the window.
+  const auto dot = [](const WindowPicture& picture, int x, int y) {
+    return picture.pixels[static_cast<std::size_t>(y * picture.width_px + x)];
+  };
+  EXPECT_EQ(dot(on, 5, 25), pc::kDefaultPalette[7]);
+  EXPECT_EQ(dot(off, 5, 25), pc::kDefaultPalette[0]);
+  EXPECT_EQ(frontend.counts.frames, 2u);
+}
+
+TEST(OffscreenFullScreen, FullScreenFromTheStart) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  pc::Machine machine;
+  pc::Boot(machine, {});
+  WindowFrontend frontend;
+  std::string error;
+  ASSERT_TRUE(StartWindowFrontend(frontend, {pc::Adapter::Vga, true, std::nullopt}, error))
+      << error;
+  PresentScreen(frontend, machine);
+  EXPECT_EQ(ReadWindowPicture(frontend).width_px, 1024) << "the offscreen driver's screen";
+  StopWindowFrontend(frontend, {});
 }
 
 void Press(SDL_Scancode scancode, std::uint16_t modifiers) {
