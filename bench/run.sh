@@ -4,7 +4,7 @@
 #
 #   bench/run.sh [BUILD_DIR]      (default: build-release at the top of the source tree)
 #
-# The benchmarks take about half a minute. Figures vary from machine to machine and, on a
+# The benchmarks take about a minute. Figures vary from machine to machine and, on a
 # shared machine, from run to run: each benchmark keeps the best of several rounds.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -19,6 +19,11 @@ trap 'rm -f "$figures"' EXIT
 "$build/bench/mazewalk_bench_run" >>"$figures"
 if [ -x "$build/bench/mazewalk_bench_terminal" ]; then
   "$build/bench/mazewalk_bench_terminal" >>"$figures"
+fi
+# The window, on a private X server (nothing when Xvfb is missing or the build has no SDL).
+if ! DISPLAY= "$build/flow/mazewalk" --display window --dos-version 1.0 2>&1 |
+  grep -q "built without windows"; then
+  "$root/bench/window_cost.sh" "$build/flow/mazewalk" >>"$figures"
 fi
 
 cores=$(nproc)

@@ -207,18 +207,27 @@ int Run(host::Options options, void (*program)()) {
     exitCode = 1;
   } else {
     try {
-      program();
-    } catch (const EndOfInput&) {
-      exitCode = 0;
-    } catch (const Failure& failure) {
-      ErrorReport(session, failure);
-      exitCode = 1;
+      try {
+        program();
+      } catch (const EndOfInput&) {
+        exitCode = 0;
+      } catch (const Failure& failure) {
+        ErrorReport(session, failure);
+        exitCode = 1;
+      }
+    } catch (const host::Stopped& stopped) {
+      // Asked to end from outside: the program stops where it is, the run ends as usual.
+      exitCode = 128 + stopped.signal;
     } catch (const std::exception& failure) {
       // Not the program's error but ours: the run still ends in order.
       internalFailure = failure.what();
       exitCode = 1;
     }
-    EndOfRun(session);
+    try {
+      EndOfRun(session);
+    } catch (const host::Stopped& stopped) {
+      exitCode = 128 + stopped.signal;
+    }
   }
   host::CaptureScreen(session.host.capture, session.machine, "end");
   host::PresentLastFrame(session.host, session.machine);

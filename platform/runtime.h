@@ -42,5 +42,6 @@ inline constexpr std::int16_t OutOfStringSpace = 14;
 
 // Runs program() on the virtual PC the command line describes and returns the process's
 // exit code: 0 after a normal end, 1 after an error report, a refusal to start or a failed
-// output (trace, capture), 2 for a bad command line. No exception escapes it.
+// output (trace, capture), 2 for a bad command line, 128 + N when signal N (or the window's
+// close button, as SIGTERM) ended the run. No exception escapes it.
 int RunProgram(int argc, const char* const* argv, void (*program)());

@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "platform/host/terminal/terminal_frontend.h"
+#include "platform/host/window/screensaver.h"
+#include "platform/host/window/window_frontend.h"
 
 namespace host {
 
@@ -11,12 +13,10 @@ Frontend::Frontend(Frontend&& other) noexcept = default;
 Frontend& Frontend::operator=(Frontend&& other) noexcept = default;
 Frontend::~Frontend() = default;
 
-bool StartFrontend(Frontend& frontend, DisplayKind kind, std::string& error) {
+bool StartFrontend(Frontend& frontend, DisplayKind kind, const Options& options,
+                   std::string& error) {
   frontend = Frontend{};
   switch (kind) {
-    case DisplayKind::Window:
-      error = "--display window: this build has no window display";
-      return false;
     case DisplayKind::None:
       break;
     case DisplayKind::Terminal:
@@ -26,6 +26,17 @@ bool StartFrontend(Frontend& frontend, DisplayKind kind, std::string& error) {
         return false;
       }
       break;
+    case DisplayKind::Window: {
+      // Drawn into the given window, else into a screensaver's when it gives one.
+      const auto windowId = options.windowId ? options.windowId : window::ScreensaverWindow();
+      frontend.window = std::make_unique<window::WindowFrontend>();
+      if (!window::StartWindowFrontend(
+              *frontend.window, {options.machine.adapter, options.fullscreen, windowId}, error)) {
+        frontend.window.reset();
+        return false;
+      }
+      break;
+    }
   }
   frontend.kind = kind;
   return true;
@@ -34,7 +45,6 @@ bool StartFrontend(Frontend& frontend, DisplayKind kind, std::string& error) {
 bool PresentFrame(Frontend& frontend, const pc::Machine& machine, FrameCall call) {
   switch (frontend.kind) {
     case DisplayKind::None:
-    case DisplayKind::Window:
       return false;
     case DisplayKind::Terminal: {
       terminal::TerminalFrontend& terminal = *frontend.terminal;
@@ -46,6 +56,16 @@ bool PresentFrame(Frontend& frontend, const pc::Machine& machine, FrameCall call
       }
       return true;
     }
+    case DisplayKind::Window: {
+      window::WindowFrontend& window = *frontend.window;
+      if (call == FrameCall::BeforeFrameTime && !window::FrameWanted(window)) return false;
+      if (call == FrameCall::Last) {
+        window::PresentLastScreen(window, machine);
+      } else {
+        window::PresentScreen(window, machine);
+      }
+      return true;
+    }
   }
   return false;
 }
@@ -53,10 +73,11 @@ bool PresentFrame(Frontend& frontend, const pc::Machine& machine, FrameCall call
 bool HasKeyboard(const Frontend& frontend) {
   switch (frontend.kind) {
     case DisplayKind::None:
-    case DisplayKind::Window:
       return false;
     case DisplayKind::Terminal:
       return terminal::KeyboardOpen(*frontend.terminal);
+    case DisplayKind::Window:
+      return window::KeyboardOpen(*frontend.window);
   }
   return false;
 }
@@ -64,10 +85,22 @@ bool HasKeyboard(const Frontend& frontend) {
 std::optional<std::uint16_t> ReadKeystroke(Frontend& frontend) {
   switch (frontend.kind) {
     case DisplayKind::None:
-    case DisplayKind::Window:
       return std::nullopt;
     case DisplayKind::Terminal:
       return terminal::ReadKeystroke(*frontend.terminal);
+    case DisplayKind::Window:
+      return window::ReadKeystroke(*frontend.window);
+  }
+  return std::nullopt;
+}
+
+std::optional<int> TakeStopRequest(Frontend& frontend) {
+  switch (frontend.kind) {
+    case DisplayKind::None:
+    case DisplayKind::Terminal:
+      return std::nullopt;
+    case DisplayKind::Window:
+      return window::TakeStopRequest(*frontend.window);
   }
   return std::nullopt;
 }
@@ -75,10 +108,12 @@ std::optional<std::uint16_t> ReadKeystroke(Frontend& frontend) {
 void DiscardTypedKeys(Frontend& frontend) {
   switch (frontend.kind) {
     case DisplayKind::None:
-    case DisplayKind::Window:
       break;
     case DisplayKind::Terminal:
       terminal::DiscardTypedKeys(*frontend.terminal);
+      break;
+    case DisplayKind::Window:
+      window::DiscardTypedKeys(*frontend.window);
       break;
   }
 }
@@ -89,7 +124,6 @@ std::string FrontendCounts(const Frontend& frontend) {
   };
   switch (frontend.kind) {
     case DisplayKind::None:
-    case DisplayKind::Window:
       break;
     case DisplayKind::Terminal: {
       const terminal::TerminalCounts& counts = frontend.terminal->counts;
@@ -99,6 +133,11 @@ std::string FrontendCounts(const Frontend& frontend) {
              field("cutFrames", counts.cut_frames) + field("droppedFrames", counts.dropped_frames) +
              field("keystrokes", counts.keystrokes);
     }
+    case DisplayKind::Window: {
+      const window::WindowCounts& counts = frontend.window->counts;
+      return field("frames", counts.frames) + field("fullFrames", counts.fullFrames) +
+             field("rateSkips", counts.rateSkips) + field("keystrokes", counts.keystrokes);
+    }
   }
   return {};
 }
@@ -106,12 +145,14 @@ std::string FrontendCounts(const Frontend& frontend) {
 void StopFrontend(Frontend& frontend, std::string_view text) {
   switch (frontend.kind) {
     case DisplayKind::None:
-    case DisplayKind::Window:
       // Nobody saw the virtual screen: what the user must read goes to standard error.
       if (!text.empty()) std::fwrite(text.data(), 1, text.size(), stderr);
       break;
     case DisplayKind::Terminal:
       terminal::StopTerminalFrontend(*frontend.terminal, text);
+      break;
+    case DisplayKind::Window:
+      window::StopWindowFrontend(*frontend.window, text);
       break;
   }
 }

@@ -21,10 +21,14 @@ namespace host {
 namespace terminal {
 struct TerminalFrontend;
 }  // namespace terminal
+namespace window {
+struct WindowFrontend;
+}  // namespace window
 
 struct Frontend {
   DisplayKind kind = DisplayKind::None;
   std::unique_ptr<terminal::TerminalFrontend> terminal;  // DisplayKind::Terminal
+  std::unique_ptr<window::WindowFrontend> window;        // DisplayKind::Window
 
   Frontend();
   Frontend(Frontend&& other) noexcept;
@@ -33,7 +37,8 @@ struct Frontend {
 };
 
 // False (with a reason in error) when the frontend cannot start; it is then of kind None.
-bool StartFrontend(Frontend& frontend, DisplayKind kind, std::string& error);
+bool StartFrontend(Frontend& frontend, DisplayKind kind, const Options& options,
+                   std::string& error);
 
 // When the host asks for a frame: at the frame time; before it, when the frontend may want
 // one at once (its window changed size); or the last one, before the frontend stops.
@@ -48,6 +53,9 @@ bool PresentFrame(Frontend& frontend, const pc::Machine& machine, FrameCall call
 bool HasKeyboard(const Frontend& frontend);
 // One whole keystroke from the user if one is waiting, as a key word; never waits.
 std::optional<std::uint16_t> ReadKeystroke(Frontend& frontend);
+// The signal number when the user or the system asked the run to end through the
+// frontend (the window's close button counts as SIGTERM); each request is given once.
+std::optional<int> TakeStopRequest(Frontend& frontend);
 // Drops what the user has typed and the frontend has not read.
 void DiscardTypedKeys(Frontend& frontend);
 

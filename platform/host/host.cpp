@@ -9,6 +9,7 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/host/window/screensaver.h"
 #include "platform/pc/keyboard.h"
 
 namespace host {
@@ -53,20 +54,27 @@ bool StartHost(Host& host, const Options& options, pc::Machine& machine, std::st
     config.startSeconds = options.clock == ClockMode::Real ? LocalTimeOfDay() : 0.0;
   }
   pc::Boot(machine, config);
-  machine.dos.stdinIsConsole = !options.presses.empty() || HostStdinIsTerminal();
-  machine.dos.stdoutIsConsole = HostStdoutIsTerminal();
+  // A screensaver's window, when one is given, is where a run without --display goes.
+  const bool screensaver = options.windowId || window::ScreensaverWindow();
+  const bool displayChosen = options.display || screensaver;
+  const DisplayKind display = options.display.value_or(screensaver          ? DisplayKind::Window
+                                                       : TerminalAttached() ? DisplayKind::Terminal
+                                                                            : DisplayKind::None);
+  // A window is the PC's own screen and keyboard: the program's console, whatever the
+  // host's standard streams are.
+  const bool windowConsole = display == DisplayKind::Window;
+  machine.dos.stdinIsConsole = !options.presses.empty() || windowConsole || HostStdinIsTerminal();
+  machine.dos.stdoutIsConsole = windowConsole || HostStdoutIsTerminal();
 
   if (!options.captureDir.empty()) error = CheckCaptureDir(options.captureDir);
   if (error.empty() && !options.tracePath.empty()) {
     error = CheckTracePath(options.tracePath, options.captureDir);
   }
   if (!error.empty()) return false;
-  DisplayKind display =
-      options.display.value_or(TerminalAttached() ? DisplayKind::Terminal : DisplayKind::None);
-  if (!StartFrontend(host.frontend, display, error)) {
-    if (options.display) return false;
+  if (!StartFrontend(host.frontend, display, options, error)) {
+    if (displayChosen) return false;
     error.clear();
-    StartFrontend(host.frontend, DisplayKind::None, error);
+    StartFrontend(host.frontend, DisplayKind::None, options, error);
   }
   if (!options.captureDir.empty() && !StartCapture(host.capture, options.captureDir, error)) {
     return false;
@@ -83,6 +91,7 @@ bool StartHost(Host& host, const Options& options, pc::Machine& machine, std::st
 }
 
 void Service(Host& host, pc::Machine& machine) {
+  if (const auto stop = TakeStopRequest(host.frontend)) throw Stopped{*stop};
   std::int64_t& now = machine.timer.now_ns;
   if (host.pacing.unlimited) now = std::max(now, WallElapsed_ns(host.pacing));
   pc::RunTimer(machine.memory, machine.timer);

@@ -37,6 +37,11 @@ struct Host {
 // Gives each of the standard descriptors 0, 1 and 2 that is closed /dev/null, so that no
 // file the run opens takes their place. First thing in a run.
 void OpenClosedStandardDescriptors();
+// Thrown by Service when the run is asked to end from outside (a signal, the window's
+// close button): the run ends at once through the end of run, with exit code 128 + signal.
+struct Stopped {
+  int signal = 0;
+};
 
 // Sets up everything the options ask for and boots the machine. False with a one-line
 // reason in error when a host resource cannot be had; then no file or directory has been

@@ -64,8 +64,9 @@ struct OptionRow {
 
 constexpr OptionRow kOptions[] = {
     {OptionId::Display, "--display", "", Takes::Choice, "",
-     "where the virtual screen is shown (default: terminal when one is attached, else none); "
-     "window: a window of its own",
+     "where the virtual screen is shown: this terminal, a window of its own, or nowhere "
+     "(default: a window when XSCREENSAVER_WINDOW or --window-id gives one, else the terminal "
+     "when one is attached, else none)",
      "Display and pace:"},
     {OptionId::Pixels, "--pixels", "", Takes::Choice, "",
      "how the terminal draws pixels (default auto: the best the terminal answers for, cells "
@@ -464,6 +465,9 @@ const OptionRow* RowNamed(std::string_view name) {
 // Checks what can only be judged once every option is known, and reads the start screen.
 void CheckTogether(Options& options, const Pending& pending) {
   pc::MachineConfig& machine = options.machine;
+  if (options.windowId && options.display && *options.display != DisplayKind::Window) {
+    throw Failure{"--window-id: draws into a window; it cannot go with another --display"};
+  }
   if (options.unlimitedSpeed && options.clock == ClockMode::Virtual) {
     throw Failure{"--speed max: needs --clock real; the virtual clock paces by the work done"};
   }

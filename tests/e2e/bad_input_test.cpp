@@ -146,9 +146,10 @@ TEST(BadInput, EndsInTimeWithOneLineAndLeavesAloneWhatItMust) {
                .ErrStart("--display terminal: ")
                .Absent({cap})
                .Kept({kept}),
-           Case("the window display, not built",
+           // Refused either way: no window system here, or a build without windows.
+           Case("the window display where it cannot open",
                 with({"--display", "window", "--clock", "virtual", "--press", "1"}, outputs))
-               .Err("--display window: this build has no window display")
+               .ErrStart("--display window: ")
                .Absent({cap})
                .Kept({kept}),
            Case("captures under a file",

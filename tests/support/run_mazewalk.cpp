@@ -29,6 +29,9 @@ RunResult RunMazewalk(const std::vector<std::string>& args, const RunSetup& setu
   if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe");
   const std::string binary = BinaryPath();
   const pid_t pid = StartChild([&] {
+    // No run of these opens a window on the tester's desktop.
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
     if (!setup.inputFrom.empty()) {
       const int fd = open(setup.inputFrom.c_str(), O_RDONLY);
       if (fd < 0) _exit(126);

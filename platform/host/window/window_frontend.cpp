@@ -1,0 +1,467 @@
+// The window frontend over SDL 2: a window surface drawn by the CPU (no renderer, no
+// textures), the rows that changed sent to the window as rectangles.
+#include "platform/host/window/window_frontend.h"
+
+#include <SDL.h>
+#include <time.h>
+
+#include <array>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <map>
+
+#include "platform/host/terminal/frame_budget.h"
+#include "platform/host/window/character_generator.h"
+#include "platform/host/window/key_map.h"
+#include "platform/host/window/picture_scaler.h"
+#include "platform/host/window/screen_image.h"
+
+namespace host::window {
+namespace {
+
+constexpr const char* kTitle = "mazewalk";
+constexpr std::array<int, 3> kStopSignals = {SIGTERM, SIGINT, SIGHUP};
+// Keys pressed and not yet read beyond this many are dropped, as a full keyboard buffer would.
+constexpr std::size_t kMostWaitingKeys = 64;
+// Changed rows at most this far apart are sent as one rectangle.
+constexpr int kRowGapToJoin = 8;
+
+// The signal that asked the run to end: set by the handler, read by TakeStopRequest.
+volatile std::sig_atomic_t gStopSignal = 0;
+volatile std::sig_atomic_t gStopTaken = 0;
+
+extern "C" void OnStopSignal(int signalNumber) {
+  if (gStopSignal != 0) {
+    // Asked again while ending: end now, of the signal.
+    std::signal(signalNumber, SIG_DFL);
+    std::raise(signalNumber);
+    return;
+  }
+  gStopSignal = signalNumber;
+}
+
+std::int64_t WallNow_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// Key polls come millions of times a second at full speed: the window's events are looked
+// at once a tick of the coarse clock (a few milliseconds).
+std::int64_t CoarseNow_ns() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+}  // namespace
+
+struct SdlWindow {
+  SDL_Window* window = nullptr;
+  bool foreign = false;  // another program's window: no keyboard, never closed by us
+  bool videoStarted = false;
+  bool signalsInstalled = false;
+  std::array<struct sigaction, kStopSignals.size()> previousActions{};
+  WindowOptions options{};
+  std::int64_t start_ns = 0;
+  terminal::FrameBudget budget{};
+  std::map<int, CharacterGenerator> generators;  // by cell height, made when first needed
+  ScreenImage image{};
+  ScreenImage shown{};  // what the window shows, as an image
+  bool shownValid = false;
+  bool shownText = false;  // a text mode, whose cursor and characters blink
+  std::uint64_t shownChanges = 0;
+  BlinkPhase shownPhase{};
+  bool redrawAll = true;  // the window's contents are lost or its size changed
+  Scaler scaler{};
+  SDL_Surface* canvas = nullptr;  // for a window surface that is not 32 bits a pixel
+  std::deque<std::uint16_t> keys;
+  std::int64_t lastEventLook_ns = -1;
+
+  SdlWindow() = default;
+  SdlWindow(const SdlWindow&) = delete;
+  SdlWindow& operator=(const SdlWindow&) = delete;
+  ~SdlWindow() {
+    if (canvas != nullptr) SDL_FreeSurface(canvas);
+    if (window != nullptr) SDL_DestroyWindow(window);
+    // All of SDL, with what it started on the way (its D-Bus connection among them).
+    if (videoStarted) SDL_Quit();
+    if (signalsInstalled) {
+      for (std::size_t i = 0; i < kStopSignals.size(); ++i) {
+        sigaction(kStopSignals[i], &previousActions[i], nullptr);
+      }
+    }
+  }
+};
+
+void SdlWindowDeleter::operator()(SdlWindow* window) const noexcept {
+  delete window;
+}
+
+namespace {
+
+void RequestStop(int signalNumber) {
+  if (gStopSignal == 0) gStopSignal = signalNumber;
+}
+
+void InstallStopSignals(SdlWindow& sdl) {
+  gStopSignal = 0;
+  gStopTaken = 0;
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (std::size_t i = 0; i < kStopSignals.size(); ++i) {
+    sigaction(kStopSignals[i], &action, &sdl.previousActions[i]);
+  }
+  sdl.signalsInstalled = true;
+}
+
+const CharacterGenerator& GeneratorFor(SdlWindow& sdl, int cellHeight) {
+  auto found = sdl.generators.find(cellHeight);
+  if (found == sdl.generators.end()) {
+    found = sdl.generators.emplace(cellHeight, LoadCharacterGenerator(cellHeight)).first;
+  }
+  return found->second;
+}
+
+void SwitchFullScreen(SdlWindow& sdl) {
+  if (sdl.foreign) return;
+  const bool full = (SDL_GetWindowFlags(sdl.window) & SDL_WINDOW_FULLSCREEN) != 0;
+  SDL_SetWindowFullscreen(sdl.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
+  sdl.redrawAll = true;
+}
+
+void TakeKey(SdlWindow& sdl, const SDL_KeyboardEvent& key) {
+  if (sdl.foreign) return;
+  const SDL_Scancode scancode = key.keysym.scancode;
+  const std::uint16_t modifiers = key.keysym.mod;
+  if (SwitchesFullScreen(scancode, modifiers)) {
+    if (key.repeat == 0) SwitchFullScreen(sdl);
+    return;
+  }
+  const auto word = KeyWordOf(scancode, modifiers);
+  if (word && sdl.keys.size() < kMostWaitingKeys) sdl.keys.push_back(*word);
+}
+
+void PumpEvents(SdlWindow& sdl) {
+  SDL_Event event;
+  while (SDL_PollEvent(&event) != 0) {
+    switch (event.type) {
+      case SDL_QUIT:
+        RequestStop(SIGTERM);
+        break;
+      case SDL_WINDOWEVENT:
+        switch (event.window.event) {
+          case SDL_WINDOWEVENT_CLOSE:
+            RequestStop(SIGTERM);
+            break;
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+          case SDL_WINDOWEVENT_EXPOSED:
+          case SDL_WINDOWEVENT_SHOWN:
+          case SDL_WINDOWEVENT_RESTORED:
+            sdl.redrawAll = true;
+            break;
+          default:
+            break;
+        }
+        break;
+      case SDL_KEYDOWN:
+        TakeKey(sdl, event.key);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+bool ScreenChanged(const SdlWindow& sdl, const pc::Machine& machine, std::int64_t now_ns) {
+  if (sdl.redrawAll || !sdl.shownValid || machine.display.changes != sdl.shownChanges) return true;
+  return !machine.display.mode.graphics && BlinkAt(now_ns - sdl.start_ns) != sdl.shownPhase;
+}
+
+// The surface to draw on: the window's own when it has 32 bits a pixel, else a canvas of
+// the window's size that is copied onto it.
+SDL_Surface* DrawingSurface(SdlWindow& sdl, SDL_Surface* windowSurface) {
+  if (windowSurface->format->BytesPerPixel == 4) return windowSurface;
+  if (sdl.canvas != nullptr &&
+      (sdl.canvas->w != windowSurface->w || sdl.canvas->h != windowSurface->h)) {
+    SDL_FreeSurface(sdl.canvas);
+    sdl.canvas = nullptr;
+  }
+  if (sdl.canvas == nullptr) {
+    sdl.canvas = SDL_CreateRGBSurfaceWithFormat(0, windowSurface->w, windowSurface->h, 32,
+                                                SDL_PIXELFORMAT_XRGB8888);
+  }
+  return sdl.canvas;
+}
+
+// Rows of the image that differ from what the window shows, as runs [first, end).
+std::vector<RowSpan> ChangedRows(const ScreenImage& now, const ScreenImage& shown) {
+  std::vector<RowSpan> runs;
+  const auto width = static_cast<std::size_t>(now.width_px);
+  for (int row = 0; row < now.height_px; ++row) {
+    const std::uint8_t* a = now.pixels.data() + static_cast<std::size_t>(row) * width;
+    const std::uint8_t* b = shown.pixels.data() + static_cast<std::size_t>(row) * width;
+    if (std::equal(a, a + width, b)) continue;
+    if (!runs.empty() && row - runs.back().end <= kRowGapToJoin) {
+      runs.back().end = row + 1;
+    } else {
+      runs.push_back({row, row + 1});
+    }
+  }
+  return runs;
+}
+
+void DrawFrame(SdlWindow& sdl, WindowCounts& counts, const pc::Machine& machine,
+               std::int64_t now_ns) {
+  SDL_Surface* windowSurface = SDL_GetWindowSurface(sdl.window);
+  if (windowSurface == nullptr) return;
+  SDL_Surface* surface = DrawingSurface(sdl, windowSurface);
+  if (surface == nullptr) return;
+  const BlinkPhase phase = BlinkAt(now_ns - sdl.start_ns);
+  const pc::VideoMode& mode = machine.display.mode;
+  const int cellHeight = mode.graphics ? 8 : TextCellHeight(sdl.options.adapter, mode);
+  DrawScreenImage(sdl.image, machine, GeneratorFor(sdl, cellHeight), phase);
+
+  const bool whole = sdl.redrawAll || !sdl.shownValid || sdl.image.width_px != sdl.shown.width_px ||
+                     sdl.image.height_px != sdl.shown.height_px ||
+                     sdl.scaler.sourceWidth_px != sdl.image.width_px ||
+                     sdl.scaler.sourceHeight_px != sdl.image.height_px ||
+                     sdl.scaler.rect != FitFourByThree(surface->w, surface->h);
+  std::vector<RowSpan> runs;
+  if (whole) {
+    sdl.scaler =
+        MakeScaler(FitFourByThree(surface->w, surface->h), sdl.image.width_px, sdl.image.height_px);
+    runs.push_back({0, sdl.image.height_px});
+  } else {
+    runs = ChangedRows(sdl.image, sdl.shown);
+  }
+
+  PixelColours colours{};
+  for (std::size_t i = 0; i < colours.size(); ++i) {
+    const pc::Rgb& rgb = pc::kDefaultPalette[i];
+    colours[i] = SDL_MapRGB(surface->format, rgb.red, rgb.green, rgb.blue);
+  }
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+  const PixelTarget target{static_cast<std::uint32_t*>(surface->pixels), surface->w, surface->h,
+                           surface->pitch / 4};
+  if (whole) FillAround(sdl.scaler.rect, SDL_MapRGB(surface->format, 0, 0, 0), target);
+  std::vector<SDL_Rect> rects;
+  for (const RowSpan& run : runs) {
+    const RowSpan drawn = DrawImageRows(sdl.scaler, sdl.image, run.first, run.end, colours, target);
+    if (drawn.end > drawn.first) {
+      rects.push_back(
+          {sdl.scaler.rect.x, drawn.first, sdl.scaler.rect.width_px, drawn.end - drawn.first});
+    }
+  }
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  if (whole) rects.assign(1, SDL_Rect{0, 0, surface->w, surface->h});
+  if (surface != windowSurface) {
+    for (SDL_Rect rect : rects) {
+      SDL_Rect to = rect;
+      SDL_BlitSurface(surface, &rect, windowSurface, &to);
+    }
+  }
+  if (!rects.empty()) {
+    SDL_UpdateWindowSurfaceRects(sdl.window, rects.data(), static_cast<int>(rects.size()));
+  }
+
+  std::swap(sdl.shown, sdl.image);
+  sdl.shownValid = true;
+  sdl.shownText = !mode.graphics;
+  sdl.shownChanges = machine.display.changes;
+  sdl.shownPhase = phase;
+  sdl.redrawAll = false;
+  ++counts.frames;
+  if (whole) ++counts.fullFrames;
+}
+
+bool OpenWindow(SdlWindow& sdl, std::string& error) {
+  if (sdl.options.windowId) {
+    sdl.foreign = true;
+    sdl.window = SDL_CreateWindowFrom(
+        reinterpret_cast<const void*>(static_cast<std::uintptr_t>(*sdl.options.windowId)));
+    if (sdl.window == nullptr) {
+      char id[32];
+      std::snprintf(id, sizeof id, "0x%llx",
+                    static_cast<unsigned long long>(*sdl.options.windowId));
+      error = std::string("--window-id: cannot draw into the window ") + id + ": " + SDL_GetError();
+      return false;
+    }
+    return true;
+  }
+  SDL_Rect room{0, 0, 1024, 768};
+  if (SDL_GetDisplayUsableBounds(0, &room) != 0) SDL_GetDisplayBounds(0, &room);
+  const WindowSize size = FirstWindowSize(room.w, room.h);
+  Uint32 flags = SDL_WINDOW_RESIZABLE;
+  if (sdl.options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  sdl.window = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                size.width_px, size.height_px, flags);
+  if (sdl.window == nullptr) {
+    error = std::string("--display window: cannot open a window: ") + SDL_GetError();
+    return false;
+  }
+  SDL_SetWindowMinimumSize(sdl.window, 160, 120);
+  if (sdl.options.fullscreen) SDL_ShowCursor(SDL_DISABLE);
+  return true;
+}
+
+// Whether the environment variable is set to something.
+bool Named(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value != nullptr && value[0] != '\0';
+}
+
+}  // namespace
+
+bool WindowsBuiltIn() {
+  return true;
+}
+
+bool StartWindowFrontend(WindowFrontend& frontend, const WindowOptions& options,
+                         std::string& error) {
+  frontend = WindowFrontend{};
+  auto sdl = std::unique_ptr<SdlWindow, SdlWindowDeleter>(new SdlWindow);
+  sdl->options = options;
+  // The run's signals are ours; the screen may blank while the maze runs.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  // The window's own pixels, sent as they are (on X11 through shared memory): no OpenGL
+  // texture in between, which costs a whole upload and draw for every changed row.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // SDL falls back on drivers that show nothing; those only when asked for by name. Else
+  // the window systems the environment names, and no other.
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if (asked == nullptr) {
+    const bool x11 = Named("DISPLAY");
+    const bool wayland = Named("WAYLAND_DISPLAY");
+    if (!x11 && !wayland) {
+      error =
+          "--display window: no window system here (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+      return false;
+    }
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, wayland ? (x11 ? "wayland,x11" : "wayland") : "x11");
+  }
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    error = std::string("--display window: no window system: ") + SDL_GetError();
+    return false;
+  }
+  sdl->videoStarted = true;
+  const std::string driver = SDL_GetCurrentVideoDriver();
+  if ((driver == "offscreen" || driver == "dummy") && (asked == nullptr || driver != asked)) {
+    error = "--display window: no window system could be reached (SDL has only its " + driver +
+            " driver)";
+    return false;
+  }
+  if (!OpenWindow(*sdl, error)) return false;
+  // Keys go to the PC as keys: no input method composing text from them.
+  SDL_StopTextInput();
+  InstallStopSignals(*sdl);
+  sdl->start_ns = WallNow_ns();
+  frontend.sdl = std::move(sdl);
+  return true;
+}
+
+bool FrameWanted(const WindowFrontend& frontend) {
+  if (!frontend.sdl) return false;
+  const SdlWindow& sdl = *frontend.sdl;
+  const std::int64_t now = WallNow_ns();
+  if (!terminal::FrameAllowed(sdl.budget, now)) return false;
+  if (sdl.redrawAll) return true;
+  // A text screen's cursor or characters blink on their own.
+  return sdl.shownValid && sdl.shownText && BlinkAt(now - sdl.start_ns) != sdl.shownPhase;
+}
+
+void PresentScreen(WindowFrontend& frontend, const pc::Machine& machine) {
+  if (!frontend.sdl) return;
+  SdlWindow& sdl = *frontend.sdl;
+  PumpEvents(sdl);
+  const std::int64_t now = WallNow_ns();
+  if (!ScreenChanged(sdl, machine, now)) return;
+  if (!terminal::FrameAllowed(sdl.budget, now)) {
+    ++frontend.counts.rateSkips;
+    return;
+  }
+  DrawFrame(sdl, frontend.counts, machine, now);
+  terminal::CountFrame(sdl.budget, now);
+}
+
+void PresentLastScreen(WindowFrontend& frontend, const pc::Machine& machine) {
+  if (!frontend.sdl) return;
+  SdlWindow& sdl = *frontend.sdl;
+  PumpEvents(sdl);
+  const std::int64_t now = WallNow_ns();
+  if (!ScreenChanged(sdl, machine, now)) return;
+  DrawFrame(sdl, frontend.counts, machine, now);
+  terminal::CountFrame(sdl.budget, now);
+}
+
+bool KeyboardOpen(const WindowFrontend& frontend) {
+  return frontend.sdl != nullptr && !frontend.sdl->foreign;
+}
+
+std::optional<std::uint16_t> ReadKeystroke(WindowFrontend& frontend) {
+  if (!frontend.sdl) return std::nullopt;
+  SdlWindow& sdl = *frontend.sdl;
+  if (sdl.keys.empty()) {
+    const std::int64_t now = CoarseNow_ns();
+    if (now == sdl.lastEventLook_ns) return std::nullopt;
+    sdl.lastEventLook_ns = now;
+    PumpEvents(sdl);
+    if (sdl.keys.empty()) return std::nullopt;
+  }
+  const std::uint16_t word = sdl.keys.front();
+  sdl.keys.pop_front();
+  ++frontend.counts.keystrokes;
+  return word;
+}
+
+void DiscardTypedKeys(WindowFrontend& frontend) {
+  if (!frontend.sdl) return;
+  PumpEvents(*frontend.sdl);
+  frontend.sdl->keys.clear();
+}
+
+std::optional<int> TakeStopRequest(WindowFrontend& frontend) {
+  if (!frontend.sdl || gStopSignal == 0 || gStopTaken != 0) return std::nullopt;
+  gStopTaken = 1;
+  return static_cast<int>(gStopSignal);
+}
+
+void StopWindowFrontend(WindowFrontend& frontend, std::string_view text) {
+  if (!frontend.sdl) return;
+  frontend.sdl.reset();
+  if (!text.empty()) std::fwrite(text.data(), 1, text.size(), stderr);
+}
+
+WindowPicture ReadWindowPicture(const WindowFrontend& frontend) {
+  WindowPicture picture;
+  if (!frontend.sdl) return picture;
+  SDL_Surface* surface = SDL_GetWindowSurface(frontend.sdl->window);
+  if (surface == nullptr) return picture;
+  picture.width_px = surface->w;
+  picture.height_px = surface->h;
+  picture.pixels.reserve(static_cast<std::size_t>(surface->w * surface->h));
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return {};
+  const int bytes = surface->format->BytesPerPixel;
+  for (int y = 0; y < surface->h; ++y) {
+    const auto* row = static_cast<const std::uint8_t*>(surface->pixels) + y * surface->pitch;
+    for (int x = 0; x < surface->w; ++x) {
+      Uint32 value = 0;
+      std::memcpy(&value, row + x * bytes, static_cast<std::size_t>(bytes));
+      pc::Rgb rgb;
+      SDL_GetRGB(value, surface->format, &rgb.red, &rgb.green, &rgb.blue);
+      picture.pixels.push_back(rgb);
+    }
+  }
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  return picture;
+}
+
+}  // namespace host::window
