@@ -45,7 +45,7 @@ void StandardOutput(Session& session, std::string_view text) {
     DisplayOperation(session);
     ConsoleWrite(session, text);
   } else if (!text.empty()) {
-    host::WriteStdout(text);
+    host::WriteStdout(session.host, text);
     session.machine.dos.stdoutAtLineStart = text.back() == '\n';
   }
 }

@@ -51,7 +51,7 @@ std::string platform::PollKeyFullPath(CallSite site) {
   ++session.polls;
   pc::Machine& machine = session.machine;
   if (!machine.dos.stdinIsConsole) {
-    const int byte = host::ReadStdinByte(session.host);
+    const int byte = host::ReadStdinByte(session.host, machine);
     if (byte < 0) throw platform::EndOfInput{};
     return ReturnKey(session, std::string(1, static_cast<char>(byte)));
   }

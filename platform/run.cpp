@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/host/signals.h"
 #include "platform/host/version.h"
 #include "platform/keyboard.h"
 #include "platform/runtime.h"
@@ -88,7 +89,7 @@ void DosMessage(Session& session, std::string_view text) {
   pc::Machine& machine = session.machine;
   const std::string line = std::string(text) + "\r\n";
   if (!machine.dos.stdoutIsConsole) {
-    host::WriteStdout(machine.dos.stdoutAtLineStart ? line : "\r\n" + line);
+    host::WriteStdout(session.host, machine.dos.stdoutAtLineStart ? line : "\r\n" + line);
     return;
   }
   const bool atLineStart = pc::GetCursor(machine.memory).column == 0;
@@ -157,6 +158,7 @@ void SetMazeStart(host::Options& options, void (*program)()) {
   probe.display = host::DisplayKind::None;
   probe.captureDir.clear();
   probe.tracePath.clear();
+  probe.consoleKeys = false;
   probe.clock = host::ClockMode::Virtual;
   probe.machine.startSeconds = startSeconds;
   probe.startTimeGiven = true;
@@ -186,8 +188,19 @@ void SetMazeStart(host::Options& options, void (*program)()) {
   options.machine.startSeconds = (tick + 1) / pc::kTickHz - tickAt_ns / 1e9;
 }
 
+// The exit event's fields: the code, and what ended the run when it was not the program.
+std::string ExitFields(int exitCode, int stopSignal, const std::string& outputError) {
+  std::string fields = ",\"code\":" + std::to_string(exitCode);
+  if (stopSignal != 0) fields += ",\"signal\":\"" + host::SignalName(stopSignal) + "\"";
+  if (!outputError.empty()) fields += ",\"failure\":\"" + outputError + "\"";
+  return fields;
+}
+
 int Run(host::Options options, void (*program)()) {
   if (options.maze) SetMazeStart(options, program);
+  // From here the run's signals are flags that its service calls take (the start time's
+  // probe above runs too briefly to need them).
+  host::RunSignals signals;
   Session& session = TheSession();
   gRunSession = &session;
   std::string error;
@@ -196,8 +209,10 @@ int Run(host::Options options, void (*program)()) {
     Report(error);
     return 2;
   }
+  host::HandleJobControl(signals);
 
   int exitCode = 0;
+  int stopSignal = 0;
   std::string internalFailure;
   const pc::DosVersion dos = session.machine.dos.version;
   if (dos.major < 2) {
@@ -217,7 +232,7 @@ int Run(host::Options options, void (*program)()) {
       }
     } catch (const host::Stopped& stopped) {
       // Asked to end from outside: the program stops where it is, the run ends as usual.
-      exitCode = 128 + stopped.signal;
+      stopSignal = stopped.signal;
     } catch (const std::exception& failure) {
       // Not the program's error but ours: the run still ends in order.
       internalFailure = failure.what();
@@ -226,7 +241,7 @@ int Run(host::Options options, void (*program)()) {
     try {
       EndOfRun(session);
     } catch (const host::Stopped& stopped) {
-      exitCode = 128 + stopped.signal;
+      stopSignal = stopped.signal;
     }
   }
   host::CaptureScreen(session.host.capture, session.machine, "end");
@@ -234,7 +249,11 @@ int Run(host::Options options, void (*program)()) {
   if (const std::string shown = host::FrontendCounts(session.host.frontend); !shown.empty()) {
     TraceEvent(session, "frontend", shown);
   }
-  TraceEvent(session, "exit", ",\"code\":" + std::to_string(exitCode));
+  // Asked to end as the run was ending anyway: it ended so.
+  if (const int late = host::TakePendingSignals().stop; stopSignal == 0) stopSignal = late;
+  if (stopSignal != 0) exitCode = 128 + stopSignal;
+  if (!session.host.outputError.empty()) exitCode = 1;
+  TraceEvent(session, "exit", ExitFields(exitCode, stopSignal, session.host.outputError));
   host::StopHost(session.host, session.consoleEcho);
   if (!internalFailure.empty()) Report("the run failed: ", internalFailure);
   if (!session.host.inputError.empty()) Report(session.host.inputError);

@@ -1,5 +1,7 @@
 #include "platform/host/frontend.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "platform/host/terminal/terminal_frontend.h"
@@ -13,11 +15,31 @@ Frontend::Frontend(Frontend&& other) noexcept = default;
 Frontend& Frontend::operator=(Frontend&& other) noexcept = default;
 Frontend::~Frontend() = default;
 
+namespace {
+
+// With no display, keys still come from the terminal that is the program's console (its
+// standard input, not redirected): opened afresh by its name, so that the shell's own
+// descriptor keeps its flags.
+void StartConsoleKeys(Frontend& frontend) {
+  if (isatty(STDIN_FILENO) == 0) return;
+  const char* device = ttyname(STDIN_FILENO);
+  if (device == nullptr) return;
+  terminal::TtyOptions tty;
+  tty.device_path = device;
+  tty.screen = false;
+  auto keys = std::make_unique<terminal::TerminalFrontend>();
+  std::string ignored;  // no keys then, as with standard input redirected
+  if (terminal::StartTerminalFrontend(*keys, tty, ignored)) frontend.terminal = std::move(keys);
+}
+
+}  // namespace
+
 bool StartFrontend(Frontend& frontend, DisplayKind kind, const Options& options,
                    std::string& error) {
   frontend = Frontend{};
   switch (kind) {
     case DisplayKind::None:
+      if (options.consoleKeys) StartConsoleKeys(frontend);
       break;
     case DisplayKind::Terminal:
       frontend.terminal = std::make_unique<terminal::TerminalFrontend>();
@@ -73,7 +95,7 @@ bool PresentFrame(Frontend& frontend, const pc::Machine& machine, FrameCall call
 bool HasKeyboard(const Frontend& frontend) {
   switch (frontend.kind) {
     case DisplayKind::None:
-      return false;
+      return frontend.terminal != nullptr && terminal::KeyboardOpen(*frontend.terminal);
     case DisplayKind::Terminal:
       return terminal::KeyboardOpen(*frontend.terminal);
     case DisplayKind::Window:
@@ -85,7 +107,8 @@ bool HasKeyboard(const Frontend& frontend) {
 std::optional<std::uint16_t> ReadKeystroke(Frontend& frontend) {
   switch (frontend.kind) {
     case DisplayKind::None:
-      return std::nullopt;
+      if (frontend.terminal == nullptr) return std::nullopt;
+      return terminal::ReadKeystroke(*frontend.terminal);
     case DisplayKind::Terminal:
       return terminal::ReadKeystroke(*frontend.terminal);
     case DisplayKind::Window:
@@ -108,6 +131,7 @@ std::optional<int> TakeStopRequest(Frontend& frontend) {
 void DiscardTypedKeys(Frontend& frontend) {
   switch (frontend.kind) {
     case DisplayKind::None:
+      if (frontend.terminal != nullptr) terminal::DiscardTypedKeys(*frontend.terminal);
       break;
     case DisplayKind::Terminal:
       terminal::DiscardTypedKeys(*frontend.terminal);
@@ -145,6 +169,7 @@ std::string FrontendCounts(const Frontend& frontend) {
 void StopFrontend(Frontend& frontend, std::string_view text) {
   switch (frontend.kind) {
     case DisplayKind::None:
+      if (frontend.terminal != nullptr) terminal::StopTerminalFrontend(*frontend.terminal, {});
       // Nobody saw the virtual screen: what the user must read goes to standard error.
       if (!text.empty()) std::fwrite(text.data(), 1, text.size(), stderr);
       break;
@@ -155,6 +180,28 @@ void StopFrontend(Frontend& frontend, std::string_view text) {
       window::StopWindowFrontend(*frontend.window, text);
       break;
   }
+}
+
+void SuspendFrontend(Frontend& frontend) {
+  switch (frontend.kind) {
+    case DisplayKind::None:
+    case DisplayKind::Terminal:
+      if (frontend.terminal != nullptr) terminal::SuspendTerminalFrontend(*frontend.terminal);
+      break;
+    case DisplayKind::Window:
+      break;  // a window is no one else's to have meanwhile
+  }
+}
+
+bool ResumeFrontend(Frontend& frontend) {
+  switch (frontend.kind) {
+    case DisplayKind::None:
+    case DisplayKind::Terminal:
+      return frontend.terminal == nullptr || terminal::ResumeTerminalFrontend(*frontend.terminal);
+    case DisplayKind::Window:
+      return true;
+  }
+  return true;
 }
 
 }  // namespace host

@@ -27,8 +27,10 @@ struct WindowFrontend;
 
 struct Frontend {
   DisplayKind kind = DisplayKind::None;
-  std::unique_ptr<terminal::TerminalFrontend> terminal;  // DisplayKind::Terminal
-  std::unique_ptr<window::WindowFrontend> window;        // DisplayKind::Window
+  // DisplayKind::Terminal; with DisplayKind::None, the terminal that is standard input, when
+  // it is one, read for keys only.
+  std::unique_ptr<terminal::TerminalFrontend> terminal;
+  std::unique_ptr<window::WindowFrontend> window;  // DisplayKind::Window
 
   Frontend();
   Frontend(Frontend&& other) noexcept;
@@ -37,6 +39,8 @@ struct Frontend {
 };
 
 // False (with a reason in error) when the frontend cannot start; it is then of kind None.
+// Kind None reads keys from standard input when that is a terminal and options.consoleKeys
+// holds: raw mode for the run, nothing written to it.
 bool StartFrontend(Frontend& frontend, DisplayKind kind, const Options& options,
                    std::string& error);
 
@@ -53,8 +57,8 @@ bool PresentFrame(Frontend& frontend, const pc::Machine& machine, FrameCall call
 bool HasKeyboard(const Frontend& frontend);
 // One whole keystroke from the user if one is waiting, as a key word; never waits.
 std::optional<std::uint16_t> ReadKeystroke(Frontend& frontend);
-// The signal number when the user or the system asked the run to end through the
-// frontend (the window's close button counts as SIGTERM); each request is given once.
+// The signal number when the user asked the run to end through the frontend (the window's
+// close button, as SIGTERM); each request is given once.
 std::optional<int> TakeStopRequest(Frontend& frontend);
 // Drops what the user has typed and the frontend has not read.
 void DiscardTypedKeys(Frontend& frontend);
@@ -64,5 +68,11 @@ std::string FrontendCounts(const Frontend& frontend);
 // Gives the user's display back. text: what the program wrote to its console that the
 // user should still see afterwards (the error report).
 void StopFrontend(Frontend& frontend, std::string_view text);
+// Gives the terminal back for a stop (job control), as StopFrontend would, keeping what is
+// needed to take it again.
+void SuspendFrontend(Frontend& frontend);
+// Takes the terminal again after a stop, or after the process went on from one, and draws
+// the whole screen again. False while another process group has the terminal.
+bool ResumeFrontend(Frontend& frontend);
 
 }  // namespace host

@@ -1,6 +1,7 @@
 #include "platform/host/host.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/host/signals.h"
 #include "platform/host/window/screensaver.h"
 #include "platform/pc/keyboard.h"
 
@@ -31,6 +33,24 @@ void PlanDeadline(Host& host, const pc::Machine& machine) {
     deadline = std::min(deadline, host.nextSlice_ns);
   }
   host.deadline_ns = deadline;
+}
+
+// The signals that came since the last look, and a terminal given back for a stop that may
+// be the run's again: an end asked for ends the run here; a stop gives the terminal back and
+// stops the process; once it goes on, the pace resumes where it was and the terminal is
+// taken again, or at a later call while another process group has it.
+void TakeSignals(Host& host, const pc::Machine& machine) {
+  const PendingSignals pending = TakePendingSignals();
+  if (pending.stop != 0) throw Stopped{pending.stop};
+  bool continued = pending.continued;
+  if (pending.suspend != 0) {
+    SuspendFrontend(host.frontend);
+    host.givenBack = true;
+    StopForJobControl(pending.suspend);
+    continued = true;
+  }
+  if (continued) ResumePacing(host.pacing, machine.timer.now_ns);
+  if (continued || host.givenBack) host.givenBack = !ResumeFrontend(host.frontend);
 }
 
 }  // namespace
@@ -91,6 +111,7 @@ bool StartHost(Host& host, const Options& options, pc::Machine& machine, std::st
 }
 
 void Service(Host& host, pc::Machine& machine) {
+  if (gSignalsPending != 0 || host.givenBack) TakeSignals(host, machine);
   if (const auto stop = TakeStopRequest(host.frontend)) throw Stopped{*stop};
   std::int64_t& now = machine.timer.now_ns;
   if (host.pacing.unlimited) now = std::max(now, WallElapsed_ns(host.pacing));
@@ -134,7 +155,8 @@ void FeedKeyboard(Host& host, pc::Machine& machine) {
 }
 
 bool KeysCanArrive(const Host& host) {
-  return HasKeyboard(host.frontend) || host.nextPress < host.options.presses.size();
+  return (HasKeyboard(host.frontend) && host.frontend.kind != DisplayKind::None) ||
+         host.nextPress < host.options.presses.size();
 }
 
 void DiscardTypedKeys(Host& host) {
@@ -153,12 +175,18 @@ bool HostStdoutIsTerminal() {
   return isatty(STDOUT_FILENO) != 0;
 }
 
-int ReadStdinByte(Host& host) {
+int ReadStdinByte(Host& host, pc::Machine& machine) {
   unsigned char byte = 0;
   for (;;) {
+    // A wait that a signal ends (poll is never restarted), so that the signal is taken now.
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    if (poll(&input, 1, -1) < 0 && errno == EINTR) {
+      if (gSignalsPending != 0) TakeSignals(host, machine);
+      continue;
+    }
     const auto got = read(STDIN_FILENO, &byte, 1);
     if (got == 1) return byte;
-    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (got < 0 && host.inputError.empty()) {
       host.inputError =
           std::string("cannot read standard input, taken as its end: ") + std::strerror(errno);
@@ -167,11 +195,20 @@ int ReadStdinByte(Host& host) {
   }
 }
 
-void WriteStdout(std::string_view bytes) {
-  while (!bytes.empty()) {
+void WriteStdout(Host& host, std::string_view bytes) {
+  while (!bytes.empty() && host.outputError.empty()) {
     const auto put = write(STDOUT_FILENO, bytes.data(), bytes.size());
     if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return;  // nowhere to write: the output is lost, the run goes on
+    if (put < 0 && errno == EAGAIN) {
+      pollfd output{STDOUT_FILENO, POLLOUT, 0};
+      poll(&output, 1, -1);
+      continue;
+    }
+    if (put <= 0) {
+      host.outputError =
+          std::string("cannot write standard output: ") + std::strerror(put < 0 ? errno : EIO);
+      return;
+    }
     bytes.remove_prefix(static_cast<std::size_t>(put));
   }
 }
@@ -187,6 +224,7 @@ void StopHost(Host& host, std::string_view textForUser) {
 
 std::vector<std::string> OutputFailures(const Host& host) {
   std::vector<std::string> failures;
+  if (!host.outputError.empty()) failures.push_back(host.outputError);
   if (const std::string trace = TraceFailure(host.trace); !trace.empty()) {
     failures.push_back(trace);
   }

@@ -31,7 +31,9 @@ struct Host {
   std::int64_t nextSlice_ns = 0;
   std::int64_t nextFrame_ns = 0;
   std::uint32_t syncs = 0;
-  std::string inputError;  // why standard input could not be read, taken as its end
+  std::string inputError;   // why standard input could not be read, taken as its end
+  std::string outputError;  // why standard output could not be written: then it gets no more
+  bool givenBack = false;   // the terminal given back for a stop, not taken again yet
 };
 
 // Gives each of the standard descriptors 0, 1 and 2 that is closed /dev/null, so that no
@@ -72,9 +74,10 @@ void Idle(Host& host, pc::Machine& machine, std::int64_t duration_ns);
 void FeedKeyboard(Host& host, pc::Machine& machine);
 // Whether FeedKeyboard has nothing to do whatever the machine's state: no frontend keyboard.
 inline bool NothingToFeed(const Host& host) {
-  return host.frontend.kind == DisplayKind::None;
+  return host.frontend.kind == DisplayKind::None && host.frontend.terminal == nullptr;
 }
-// Whether a key can still arrive: the frontend has a keyboard or a press is scheduled.
+// Whether a key can still arrive that is worth waiting for: a press is scheduled, or the
+// frontend has a keyboard and shows the screen (a keyboard with no display has no prompt).
 bool KeysCanArrive(const Host& host);
 void DiscardTypedKeys(Host& host);
 
@@ -84,9 +87,11 @@ void Trace(Host& host, const pc::Machine& machine, std::uint32_t random, std::ui
 // The host's standard streams, for the DOS standard input and output when redirected.
 bool HostStdinIsTerminal();
 bool HostStdoutIsTerminal();
-// -1 at the end of the input or on a read error, which is kept in host.inputError.
-int ReadStdinByte(Host& host);
-void WriteStdout(std::string_view bytes);
+// -1 at the end of the input or on a read error, which is kept in host.inputError. While it
+// waits for input, signals are taken as Service takes them.
+int ReadStdinByte(Host& host, pc::Machine& machine);
+// A failure (a closed pipe: EPIPE) is kept in host.outputError; nothing is written after it.
+void WriteStdout(Host& host, std::string_view bytes);
 
 // Shows the display as it is at the end of the run, before StopHost gives it back.
 void PresentLastFrame(Host& host, const pc::Machine& machine);
@@ -95,8 +100,8 @@ void PresentLastFrame(Host& host, const pc::Machine& machine);
 // closed.
 void StopHost(Host& host, std::string_view textForUser);
 
-// After StopHost: one line for each output (trace, captures) that could not be written
-// whole.
+// After StopHost: one line for each output (standard output, trace, captures) that could
+// not be written whole.
 std::vector<std::string> OutputFailures(const Host& host);
 
 }  // namespace host

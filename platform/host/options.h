@@ -41,6 +41,9 @@ struct Options {
   // The speed calibration's count, and with it the seed, that the start time is set for
   // within its tick (--maze).
   std::optional<std::uint32_t> maze;
+  // Not on the command line: with no display, keys from the terminal that is standard input
+  // (the start time's probe reads none).
+  bool consoleKeys = true;
 };
 
 struct ParsedCommandLine {

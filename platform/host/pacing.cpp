@@ -38,6 +38,14 @@ std::int64_t WallElapsed_ns(const Pacing& pacing) {
       .count();
 }
 
+void ResumePacing(Pacing& pacing, std::int64_t emulated_ns) {
+  if (pacing.clock != ClockMode::Real) return;
+  // The time since the last service call, the stop within it: the wall clock no further on
+  // than emulated time.
+  const std::int64_t behind_ns = WallElapsed_ns(pacing) - emulated_ns;
+  if (behind_ns > 0) pacing.wallStart += std::chrono::nanoseconds(behind_ns);
+}
+
 void WaitForWallClock(const Pacing& pacing, std::int64_t emulated_ns) {
   if (pacing.clock != ClockMode::Real) return;
   const auto ahead_ns = emulated_ns - WallElapsed_ns(pacing);

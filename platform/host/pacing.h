@@ -32,6 +32,10 @@ std::int64_t CallCost_ns(const Options& options);
 std::uint32_t LargestMazeNumber(const Options& options);
 // Wall time since the start, in nanoseconds.
 std::int64_t WallElapsed_ns(const Pacing& pacing);
+// After the process was stopped (job control): the wall clock's origin moves on by the time
+// stopped, so that emulated time goes on from emulated_ns with no catching up. The real clock
+// only.
+void ResumePacing(Pacing& pacing, std::int64_t emulated_ns);
 // Sleeps until the wall clock has caught up with emulated time (the real clock only:
 // the virtual clock has no wall time to wait for).
 void WaitForWallClock(const Pacing& pacing, std::int64_t emulated_ns);

@@ -1,12 +1,19 @@
 // mazewalk in a real terminal: a tmux pane with a shell, as a user would run it.
+#include <fcntl.h>
+#include <string.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/run_mazewalk.h"
@@ -37,6 +44,15 @@ bool ShowsHalfBlocks(const std::string& text) {
 
 bool ShowsBraille(const std::string& text) {
   return ShowsMaze(text) && !ShowsHalfBlocks(text);
+}
+
+// The last file in the directory whose name has `part` in it; empty when there is none.
+fs::path LastCapture(const fs::path& dir, const std::string& part) {
+  fs::path last;
+  for (const fs::path& file : ListDir(dir)) {
+    if (file.filename().string().find(part) != std::string::npos) last = file;
+  }
+  return last;
 }
 
 std::string ReadWhole(const fs::path& path) {
@@ -107,6 +123,15 @@ class TerminalRun : public testing::Test {
     EXPECT_TRUE(WaitUntil([&] { return !(shown = ExitShown(pane_->Text())).empty(); }))
         << pane_->Text();
     return shown;
+  }
+
+  // Whether the pane's terminal is in its shell's line mode (canonical, echo).
+  bool PaneCooked() const {
+    const int fd = open(pane_->Variable("pane_tty").c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    termios modes{};
+    const bool read = fd >= 0 && tcgetattr(fd, &modes) == 0;
+    if (fd >= 0) close(fd);
+    return read && (modes.c_lflag & ICANON) != 0 && (modes.c_lflag & ECHO) != 0;
   }
 
   // The terminal as it was: the same modes, the cursor shown, the main screen with what it
@@ -181,14 +206,92 @@ TEST_F(TerminalRun, TheErrorReportShowsOnTheVirtualScreenAndStaysAfterwards) {
   EXPECT_EQ(after[before_.size()].rfind(report, 0), 0u) << after[before_.size()];
 }
 
-TEST_F(TerminalRun, ADumbTerminalGetsNoDisplay) {
+// With no display the terminal is still the keyboard: raw for the run, nothing drawn on
+// it, and one keystroke read, the rest left to the shell.
+TEST_F(TerminalRun, WithoutADisplayAKeyEndsTheRun) {
+  struct Case {
+    const char* launch;
+    const char* key;
+    const char* bytes;  // as the program's key poll returned them
+  };
+  for (const Case& c : {Case{"TERM=dumb ./mw", "Enter", "0D"}, Case{"env -u TERM ./mw", "q", "71"},
+                        Case{"./mw --display none", "C-c", "03"}}) {
+    SCOPED_TRACE(c.launch);
+    StartPane(100, 30);
+    RunInPane(std::string(c.launch) + " --trace trace.jsonl",
+              "read -r typed; echo \"typed=$typed\"");
+    ASSERT_TRUE(WaitUntil([&] { return !PaneCooked(); })) << "the keyboard is not raw";
+    pane_->Keys({c.key, "y"});
+    EXPECT_EQ(WaitForExit(), "0");
+    ExpectTerminalBack();
+    pane_->Keys({"Enter"});
+    EXPECT_TRUE(WaitUntil([&] { return pane_->Text().find("typed=y") != std::string::npos; }))
+        << pane_->Text();
+    std::string keys;
+    for (const std::string& line : ReadLines(dir_ / "trace.jsonl")) {
+      const std::string event = JsonField(line, "event");
+      if (event == "key") keys += JsonField(line, "bytes");
+      EXPECT_NE(event, "frontend");
+    }
+    EXPECT_EQ(keys, c.bytes);
+  }
+}
+
+// A stop for job control gives the shell its screen and modes back; fg takes the terminal
+// again, draws the maze again, and the time stopped is not emulated time.
+TEST_F(TerminalRun, StoppedAndContinuedFromTheShell) {
   StartPane(100, 30);
-  RunInPane("TERM=dumb ./mw --press 0.5 --trace trace.jsonl");
+  pane_->Type("stty -g >before.stty; sh -c 'echo $$ >pid; exec ./mw --trace trace.jsonl'");
+  const auto started = std::chrono::steady_clock::now();
+  pane_->Keys({"Enter"});
+  WaitForMaze();
+  const pid_t pid = std::stoi(ReadWhole(dir_ / "pid"));
+  ASSERT_EQ(kill(pid, SIGTSTP), 0);
+  ASSERT_TRUE(WaitUntil([&] { return pane_->Variable("alternate_on") == "0"; }));
+  EXPECT_EQ(pane_->Variable("cursor_flag"), "1");
+  EXPECT_TRUE(WaitUntil([&] { return pane_->Text().find("Stopped") != std::string::npos; }))
+      << pane_->Text();
+  pane_->Type("stty -g >stopped.stty");
+  pane_->Keys({"Enter"});
+  ASSERT_TRUE(WaitUntil([&] { return fs::exists(dir_ / "stopped.stty"); }));
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  EXPECT_TRUE(WaitUntil([&] {
+    return ReadWhole(dir_ / "stopped.stty") == ReadWhole(dir_ / "before.stty");
+  })) << "the shell's modes while stopped";
+  pane_->Type("fg");
+  pane_->Keys({"Enter"});
+  ASSERT_TRUE(WaitUntil([&] { return pane_->Variable("alternate_on") == "1"; }));
+  EXPECT_EQ(pane_->Variable("cursor_flag"), "0");
+  WaitForMaze();
+  pane_->Keys({"x"});
+  ASSERT_TRUE(WaitUntil([&] { return pane_->Variable("alternate_on") == "0"; }));
+  const double wall_s =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  pane_->Type("echo \"exit=$?\"");
+  pane_->Keys({"Enter"});
   EXPECT_EQ(WaitForExit(), "0");
+  ASSERT_TRUE(WaitUntil([&] { return !ReadLines(dir_ / "trace.jsonl").empty(); }));
+  const double emulated_s = std::stod(JsonField(ReadLines(dir_ / "trace.jsonl").back(), "t"));
+  EXPECT_LT(emulated_s, wall_s - 1) << "the two seconds stopped were counted";
+}
+
+// A closed pipe on standard output is an output that failed: the run ends in order.
+TEST_F(TerminalRun, AClosedStandardOutputEndsTheRunInOrder) {
+  StartPane(100, 30);
+  RunInPane("{ ./mw --trace trace.jsonl --capture captures; echo $? >status; } | true");
+  WaitForMaze();
+  pane_->Keys({"x"});
+  EXPECT_EQ(WaitForExit(), "0");  // true's
   ExpectTerminalBack();
-  const std::string trace = ReadWhole(dir_ / "trace.jsonl");
-  EXPECT_NE(trace.find("\"event\":\"exit\""), std::string::npos);
-  EXPECT_EQ(trace.find("\"event\":\"frontend\""), std::string::npos);
+  EXPECT_EQ(ReadWhole(dir_ / "status"), "1\n");
+  EXPECT_NE(pane_->Text().find("mazewalk: cannot write standard output: Broken pipe"),
+            std::string::npos)
+      << pane_->Text();
+  const std::string last = ReadLines(dir_ / "trace.jsonl").back();
+  EXPECT_EQ(JsonField(last, "event"), "exit");
+  EXPECT_EQ(JsonField(last, "code"), "1");
+  EXPECT_EQ(JsonField(last, "failure"), "cannot write standard output: Broken pipe");
+  EXPECT_FALSE(LastCapture(dir_ / "captures", "-end.").empty());
 }
 
 struct WayOut {
@@ -196,6 +299,7 @@ struct WayOut {
   const char* launch;  // the shell's way of starting ./mw, writing its pid to ./pid
   int signal;          // sent once the maze shows; 0: a key ends the run, or nothing
   const char* exit;
+  bool traceWhole = true;  // ends in the exit event, and the screen's last capture is there
 };
 
 void PrintTo(const WayOut& way, std::ostream* out) {
@@ -220,23 +324,31 @@ TEST_P(TerminalWayOut, GivesTheTerminalBack) {
   }
   EXPECT_EQ(WaitForExit(), way.exit);
   ExpectTerminalBack();
+  if (!way.traceWhole) return;
+  const std::vector<std::string> trace = ReadLines(dir_ / "trace.jsonl");
+  ASSERT_FALSE(trace.empty());
+  EXPECT_EQ(JsonField(trace.back(), "event"), "exit");
+  EXPECT_EQ(JsonField(trace.back(), "code"), way.exit);
+  EXPECT_EQ(JsonField(trace.back(), "signal"),
+            way.signal == 0 ? "" : "SIG" + std::string(sigabbrev_np(way.signal)));
+  EXPECT_FALSE(LastCapture(dir_ / "captures", "-end.").empty());
 }
 
-constexpr const char* kLaunch = "sh -c 'echo $$ >pid; exec ./mw'";
+constexpr const char* kLaunch =
+    "sh -c 'echo $$ >pid; exec ./mw --trace trace.jsonl --capture captures'";
 
-INSTANTIATE_TEST_SUITE_P(Ways, TerminalWayOut,
-                         testing::Values(WayOut{"Key", kLaunch, 0, "0"},
-                                         WayOut{"KeyWithOutputRedirected",
-                                                "sh -c 'echo $$ >pid; exec ./mw >out.txt'", 0, "0"},
-                                         WayOut{"EndOfRedirectedInput", "./mw </dev/null", 0, "0"},
-                                         WayOut{"Sigterm", kLaunch, SIGTERM, "143"},
-                                         WayOut{"Sighup", kLaunch, SIGHUP, "129"},
-                                         WayOut{"Sigint", kLaunch, SIGINT, "130"},
-                                         WayOut{"Sigquit", kLaunch, SIGQUIT, "131"},
-                                         WayOut{"Crash", kLaunch, SIGSEGV, "139"}),
-                         [](const testing::TestParamInfo<WayOut>& way) {
-                           return std::string(way.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Ways, TerminalWayOut,
+    testing::Values(WayOut{"Key", kLaunch, 0, "0"},
+                    WayOut{"KeyWithOutputRedirected", "sh -c 'echo $$ >pid; exec ./mw >out.txt'", 0,
+                           "0", false},
+                    WayOut{"EndOfRedirectedInput", "./mw </dev/null", 0, "0", false},
+                    WayOut{"Sigterm", kLaunch, SIGTERM, "143"},
+                    WayOut{"Sighup", kLaunch, SIGHUP, "129"},
+                    WayOut{"Sigint", kLaunch, SIGINT, "130"},
+                    WayOut{"Sigquit", kLaunch, SIGQUIT, "131"},
+                    WayOut{"Crash", kLaunch, SIGSEGV, "139", false}),
+    [](const testing::TestParamInfo<WayOut>& way) { return std::string(way.param.name); });
 
 }  // namespace
 }  // namespace testing_support

@@ -191,20 +191,59 @@ TEST_F(Pty, TheEarlierSignalHandlersComeBack) {
   mine.sa_handler = MarkerHandler;
   sigemptyset(&mine.sa_mask);
   struct sigaction saved {};
-  ASSERT_EQ(sigaction(SIGTERM, &mine, &saved), 0);
+  ASSERT_EQ(sigaction(SIGSEGV, &mine, &saved), 0);
   {
     TtySession tty(Options(true));
     struct sigaction during {};
-    sigaction(SIGTERM, nullptr, &during);
+    sigaction(SIGSEGV, nullptr, &during);
     EXPECT_NE(during.sa_handler, MarkerHandler);
   }
   struct sigaction after {};
-  sigaction(SIGTERM, nullptr, &after);
+  sigaction(SIGSEGV, nullptr, &after);
   EXPECT_EQ(after.sa_handler, MarkerHandler);
-  sigaction(SIGTERM, &saved, nullptr);
+  sigaction(SIGSEGV, &saved, nullptr);
 }
 
-// A process with a session that gets the signal restores the terminal and dies of it.
+TEST_F(Pty, WithoutTheScreenOnlyTheModesChangeAndComeBack) {
+  {
+    TtyOptions options = Options(true);
+    options.screen = false;
+    TtySession tty(options);
+    EXPECT_EQ(Current().c_lflag & (ECHO | ICANON), 0u);
+    Type("k");
+    ASSERT_TRUE(WaitForInput(tty));
+    EXPECT_EQ(tty.ReadByte(), 'k');
+    tty.Restore();
+    EXPECT_TRUE(SameTermios(Current(), pty_.cooked));
+    ASSERT_TRUE(tty.TakeBack());
+    EXPECT_EQ(Current().c_lflag & ICANON, 0u);
+  }
+  EXPECT_TRUE(SameTermios(Current(), pty_.cooked));
+  EXPECT_EQ(Drain(), "") << "nothing written to a terminal that shows no display";
+}
+
+// A stop for job control: the terminal given back as at the end, then taken again as at
+// the start, with the modes it has by then as those to give back.
+TEST_F(Pty, TakenBackAfterAStopWithTheModesItHasThen) {
+  TtySession tty(Options());
+  EXPECT_EQ(Drain(), kEnter);
+  tty.Restore();
+  EXPECT_TRUE(tty.GivenBack());
+  EXPECT_TRUE(SameTermios(Current(), pty_.cooked));
+  EXPECT_EQ(Drain(), std::string(RestoreSequence()).substr(1));
+  termios changed = pty_.cooked;
+  changed.c_lflag &= ~static_cast<tcflag_t>(ECHOE);  // the user's own change meanwhile
+  ASSERT_EQ(tcsetattr(pty_.slave, TCSANOW, &changed), 0);
+  ASSERT_TRUE(tty.Foreground()) << "a terminal without job control";
+  ASSERT_TRUE(tty.TakeBack());
+  EXPECT_FALSE(tty.GivenBack());
+  EXPECT_EQ(Current().c_lflag & (ECHO | ICANON), 0u);
+  EXPECT_EQ(Drain(), kEnter);
+  RestoreTerminal();  // as a crash would
+  EXPECT_TRUE(SameTermios(Current(), changed));
+}
+
+// A process with a session that crashes restores the terminal and dies of the signal.
 class PtySignal : public Pty, public testing::WithParamInterface<int> {};
 
 TEST_P(PtySignal, RestoresThenDiesOfTheSignal) {
@@ -225,9 +264,8 @@ TEST_P(PtySignal, RestoresThenDiesOfTheSignal) {
   EXPECT_EQ(Drain(), kEnter + std::string(RestoreSequence()));
 }
 
-INSTANTIATE_TEST_SUITE_P(FatalSignals, PtySignal,
-                         testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE,
-                                         SIGILL, SIGABRT),
+INSTANTIATE_TEST_SUITE_P(CrashSignals, PtySignal,
+                         testing::Values(SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT),
                          [](const testing::TestParamInfo<int>& param) {
                            return std::string(sigabbrev_np(param.param));
                          });

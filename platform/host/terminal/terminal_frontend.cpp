@@ -40,7 +40,7 @@ void TakeResize(TerminalFrontend& frontend) {
 }
 
 bool Drawable(const TerminalFrontend& frontend) {
-  return frontend.tty != nullptr && !frontend.failed;
+  return frontend.tty != nullptr && !frontend.failed && !frontend.tty->GivenBack();
 }
 
 bool Unchanged(const TerminalFrontend& frontend, const pc::Machine& machine) {
@@ -230,7 +230,7 @@ bool KeyboardOpen(const TerminalFrontend& frontend) {
 }
 
 std::optional<std::uint16_t> ReadKeystroke(TerminalFrontend& frontend) {
-  if (!KeyboardOpen(frontend)) return std::nullopt;
+  if (!KeyboardOpen(frontend) || frontend.tty->GivenBack()) return std::nullopt;
   TtySession& tty = *frontend.tty;
   if (frontend.key_bytes.empty()) {
     const std::int64_t now = CoarseNow_ns();
@@ -264,7 +264,7 @@ std::optional<std::uint16_t> ReadKeystroke(TerminalFrontend& frontend) {
 }
 
 void DiscardTypedKeys(TerminalFrontend& frontend) {
-  if (frontend.tty == nullptr) return;
+  if (frontend.tty == nullptr || frontend.tty->GivenBack()) return;
   frontend.tty->DiscardInput();
   frontend.key_bytes.clear();
 }
@@ -273,7 +273,8 @@ void StopTerminalFrontend(TerminalFrontend& frontend, std::string_view text) {
   if (frontend.tty == nullptr) return;
   const std::uint64_t before = frontend.tty->BytesWritten();
   frontend.tty->Restore();
-  if (!text.empty()) {
+  // From the background the text would only stop the process (TOSTOP) or mix with another's.
+  if (!text.empty() && frontend.tty->Foreground()) {
     // The terminal's own modes are back: unless they turn a line feed into a new line,
     // write whole line ends.
     termios modes{};
@@ -288,6 +289,28 @@ void StopTerminalFrontend(TerminalFrontend& frontend, std::string_view text) {
   }
   frontend.counts.bytes += frontend.tty->BytesWritten() - before;
   frontend.tty.reset();
+}
+
+void SuspendTerminalFrontend(TerminalFrontend& frontend) {
+  if (frontend.tty == nullptr) return;
+  const std::uint64_t before = frontend.tty->BytesWritten();
+  frontend.tty->Restore();
+  frontend.counts.bytes += frontend.tty->BytesWritten() - before;
+}
+
+bool ResumeTerminalFrontend(TerminalFrontend& frontend) {
+  if (frontend.tty == nullptr) return true;
+  TtySession& tty = *frontend.tty;
+  const std::uint64_t before = tty.BytesWritten();
+  const bool taken = tty.TakeBack();
+  if (!taken) tty.Restore();  // someone else has the terminal now
+  frontend.counts.bytes += tty.BytesWritten() - before;
+  if (!taken) return false;
+  // What the terminal showed is gone: the frame in flight with it.
+  CutFrame(frontend);
+  frontend.screen_known = false;
+  if (const auto size = tty.WindowSize()) frontend.size = *size;
+  return true;
 }
 
 }  // namespace host::terminal

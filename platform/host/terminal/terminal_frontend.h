@@ -97,5 +97,12 @@ std::optional<std::uint16_t> ReadKeystroke(TerminalFrontend& frontend);
 void DiscardTypedKeys(TerminalFrontend& frontend);
 // Gives the terminal back (modes, cursor, main screen), then writes `text` on it.
 void StopTerminalFrontend(TerminalFrontend& frontend, std::string_view text);
+// Gives the terminal back for a stop (job control) as StopTerminalFrontend does, but keeps
+// the session: nothing is drawn or read until ResumeTerminalFrontend.
+void SuspendTerminalFrontend(TerminalFrontend& frontend);
+// Takes the terminal again after a stop (or after the process went on from a stop it did
+// not see): its size asked again and the whole screen drawn at the next frame. False while
+// the process is not in the terminal's foreground; the terminal is then given back.
+bool ResumeTerminalFrontend(TerminalFrontend& frontend);
 
 }  // namespace host::terminal

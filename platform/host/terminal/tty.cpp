@@ -24,11 +24,11 @@ constexpr std::size_t kRestoreLength = sizeof(kRestoreBytes) - 1;
 constexpr char kCancel = '\x18';
 constexpr int kRestoreWait_ms = 500;
 
-constexpr std::array<int, 9> kFatalSignals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV,
-                                              SIGBUS,  SIGFPE, SIGILL, SIGABRT};
+constexpr std::array<int, 5> kFatalSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
 // What a signal handler needs to give the terminal back, set while a session is open.
 volatile std::sig_atomic_t g_restore_armed = 0;
+volatile std::sig_atomic_t g_restore_screen = 1;  // the restore sequence, not only the modes
 int g_restore_fd = -1;
 termios g_saved_termios{};
 std::atomic<bool> g_resized{false};
@@ -57,6 +57,24 @@ sigset_t HandledSignals() {
   sigaddset(&set, SIGWINCH);
   return set;
 }
+
+// While the terminal is given back or taken: no handler runs halfway through (one that comes
+// is handled after), and from the background the kernel lets the modes be set (SIGTTOU
+// blocked) rather than stopping the process.
+class AllSignalsBlocked {
+ public:
+  AllSignalsBlocked() {
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &old_);
+  }
+  ~AllSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
+  AllSignalsBlocked(const AllSignalsBlocked&) = delete;
+  AllSignalsBlocked& operator=(const AllSignalsBlocked&) = delete;
+
+ private:
+  sigset_t old_{};
+};
 
 void InstallHandlers() {
   for (std::size_t i = 0; i < kFatalSignals.size(); ++i) {
@@ -150,7 +168,7 @@ void RestoreTerminal() {
   if (g_restore_armed == 0) return;
   g_restore_armed = 0;
   const int saved_errno = errno;
-  std::size_t done = 0;
+  std::size_t done = g_restore_screen != 0 ? 0 : kRestoreLength;
   // A few tries only: a terminal that takes nothing must not keep a dying process alive.
   for (int attempt = 0; attempt < 8 && done < kRestoreLength; ++attempt) {
     const ssize_t n = write(g_restore_fd, kRestoreBytes + done, kRestoreLength - done);
@@ -184,6 +202,8 @@ TtySession::TtySession(const TtyOptions& options) {
                             "cannot set raw mode on " + options.device_path);
   }
   g_session_open = true;
+  screen_ = options.screen;
+  g_restore_screen = screen_ ? 1 : 0;
   g_restore_fd = fd_;
   g_saved_termios = saved_;
   g_resized.store(false);
@@ -192,44 +212,67 @@ TtySession::TtySession(const TtyOptions& options) {
     InstallHandlers();
     handlers_installed_ = true;
   }
-  const long entered =
-      WriteUntil(fd_, kEnterSequence, Clock::now() + std::chrono::milliseconds(kRestoreWait_ms));
-  if (entered > 0) bytes_written_ += static_cast<std::uint64_t>(entered);
+  if (screen_) {
+    const long entered =
+        WriteUntil(fd_, kEnterSequence, Clock::now() + std::chrono::milliseconds(kRestoreWait_ms));
+    if (entered > 0) bytes_written_ += static_cast<std::uint64_t>(entered);
+  }
 }
 
 void TtySession::RestoreWithSignalsBlocked() {
   if (g_restore_armed == 0) return;
-  const std::string_view restore = RestoreSequence();
-  const std::string_view tail =
-      restore.substr(static_cast<std::size_t>(frame_cut_ ? 0 : 1));  // CAN only if needed
-  const long n = WriteUntil(fd_, tail, Clock::now() + std::chrono::milliseconds(kRestoreWait_ms));
-  if (n > 0) bytes_written_ += static_cast<std::uint64_t>(n);
+  if (screen_) {
+    const std::string_view restore = RestoreSequence();
+    const std::string_view tail =
+        restore.substr(static_cast<std::size_t>(frame_cut_ ? 0 : 1));  // CAN only if needed
+    const long n = WriteUntil(fd_, tail, Clock::now() + std::chrono::milliseconds(kRestoreWait_ms));
+    if (n > 0) bytes_written_ += static_cast<std::uint64_t>(n);
+  }
   frame_cut_ = false;
   g_restore_armed = 0;
+  given_back_ = true;
   tcsetattr(fd_, TCSANOW, &saved_);
 }
 
 void TtySession::Restore() {
-  // No handler may run halfway through: a fatal signal that comes now is handled after,
-  // when there is nothing left to restore.
-  const sigset_t handled = HandledSignals();
-  sigset_t old_mask;
-  pthread_sigmask(SIG_BLOCK, &handled, &old_mask);
+  const AllSignalsBlocked blocked;
   RestoreWithSignalsBlocked();
-  pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
+}
+
+bool TtySession::Foreground() const {
+  const pid_t foreground = tcgetpgrp(fd_);
+  return foreground < 0 || foreground == getpgrp();
+}
+
+bool TtySession::TakeBack() {
+  const AllSignalsBlocked blocked;
+  if (!Foreground()) return false;
+  if (given_back_) {
+    termios now{};
+    if (tcgetattr(fd_, &now) == 0) saved_ = now;
+  }
+  termios raw = saved_;
+  MakeRaw(raw);
+  if (tcsetattr(fd_, TCSANOW, &raw) != 0) return false;
+  g_saved_termios = saved_;
+  g_restore_armed = 1;
+  given_back_ = false;
+  if (screen_) {
+    const long entered =
+        WriteUntil(fd_, kEnterSequence, Clock::now() + std::chrono::milliseconds(kRestoreWait_ms));
+    if (entered > 0) bytes_written_ += static_cast<std::uint64_t>(entered);
+  }
+  return true;
 }
 
 TtySession::~TtySession() {
-  // No handler may run halfway through: signals that come now are handled after, by the
-  // handlers that were there before the session.
-  const sigset_t handled = HandledSignals();
-  sigset_t old_mask;
-  pthread_sigmask(SIG_BLOCK, &handled, &old_mask);
+  // Signals that come now are handled after, by the handlers that were there before the
+  // session.
+  const AllSignalsBlocked blocked;
   RestoreWithSignalsBlocked();
   if (handlers_installed_) RemoveHandlers();
   g_restore_fd = -1;
   g_session_open = false;
-  pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
   close(fd_);
 }
 

@@ -19,9 +19,13 @@ struct TtyOptions {
   // The controlling terminal, so that standard output may be redirected. Tests pass the
   // slave side of a pseudo-terminal.
   std::string device_path = "/dev/tty";
-  // Restore the terminal on SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL
-  // and SIGABRT, then die of the signal; note SIGWINCH as a resize.
+  // Restore the terminal on a crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT), then die of
+  // the signal; note SIGWINCH as a resize. The run's other signals are the host's
+  // (platform/host/signals.h).
   bool install_signal_handlers = true;
+  // The alternate screen and a hidden cursor while the session is open; without them the
+  // session only reads keys (a run with no display), and writes nothing to the terminal.
+  bool screen = true;
 };
 
 enum class WriteOutcome {
@@ -46,8 +50,9 @@ void RestoreTerminal();
 
 // Opens the terminal, saves its termios and puts it in raw mode (no echo, no line editing,
 // no signals from Ctrl-C or Ctrl-\, no flow control, no CR/NL translation either way), enters
-// the alternate screen and hides the cursor. One session at a time. The destructor gives
-// everything back as it was, and the earlier signal handlers too.
+// the alternate screen and hides the cursor (unless TtyOptions::screen is false). One
+// session at a time. The destructor gives everything back as it was, and the earlier signal
+// handlers too.
 class TtySession {
  public:
   // Throws std::system_error when the terminal cannot be opened or set up, std::logic_error
@@ -95,11 +100,23 @@ class TtySession {
 
   // Gives the terminal its state back now, as the destructor would, and keeps it open so
   // that text can still be written on the user's own screen. Calling it again does nothing.
+  // Works from the background too (a stop for job control).
   void Restore();
+  // Whether Restore has given the terminal back (and TakeBack has not taken it again).
+  bool GivenBack() const { return given_back_; }
+  // Whether the process is in the terminal's foreground, or the terminal has no job control:
+  // only then does it take the terminal.
+  bool Foreground() const;
+  // Takes the terminal again after Restore or a stop: the modes it has now are those to give
+  // back, then raw mode, the alternate screen and the hidden cursor as at the start. False,
+  // changing nothing, while the process is not in the terminal's foreground.
+  bool TakeBack();
 
  private:
   int fd_ = -1;
   termios saved_{};
+  bool screen_ = true;
+  bool given_back_ = false;
   bool input_closed_ = false;
   bool frame_cut_ = false;
   bool handlers_installed_ = false;

@@ -5,7 +5,6 @@
 #include <SDL.h>
 #include <time.h>
 
-#include <array>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -24,25 +23,10 @@ namespace host::window {
 namespace {
 
 constexpr const char* kTitle = "mazewalk";
-constexpr std::array<int, 3> kStopSignals = {SIGTERM, SIGINT, SIGHUP};
 // Keys pressed and not yet read beyond this many are dropped, as a full keyboard buffer would.
 constexpr std::size_t kMostWaitingKeys = 64;
 // Changed rows at most this far apart are sent as one rectangle.
 constexpr int kRowGapToJoin = 8;
-
-// The signal that asked the run to end: set by the handler, read by TakeStopRequest.
-volatile std::sig_atomic_t gStopSignal = 0;
-volatile std::sig_atomic_t gStopTaken = 0;
-
-extern "C" void OnStopSignal(int signalNumber) {
-  if (gStopSignal != 0) {
-    // Asked again while ending: end now, of the signal.
-    std::signal(signalNumber, SIG_DFL);
-    std::raise(signalNumber);
-    return;
-  }
-  gStopSignal = signalNumber;
-}
 
 std::int64_t WallNow_ns() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -64,8 +48,8 @@ struct SdlWindow {
   SDL_Window* window = nullptr;
   bool foreign = false;  // another program's window: no keyboard, never closed by us
   bool videoStarted = false;
-  bool signalsInstalled = false;
-  std::array<struct sigaction, kStopSignals.size()> previousActions{};
+  bool closeAsked = false;  // the close button, until TakeStopRequest gives it
+  bool closeTaken = false;
   WindowOptions options{};
   std::int64_t start_ns = 0;
   terminal::FrameBudget budget{};
@@ -90,11 +74,6 @@ struct SdlWindow {
     if (window != nullptr) SDL_DestroyWindow(window);
     // All of SDL, with what it started on the way (its D-Bus connection among them).
     if (videoStarted) SDL_Quit();
-    if (signalsInstalled) {
-      for (std::size_t i = 0; i < kStopSignals.size(); ++i) {
-        sigaction(kStopSignals[i], &previousActions[i], nullptr);
-      }
-    }
   }
 };
 
@@ -103,23 +82,6 @@ void SdlWindowDeleter::operator()(SdlWindow* window) const noexcept {
 }
 
 namespace {
-
-void RequestStop(int signalNumber) {
-  if (gStopSignal == 0) gStopSignal = signalNumber;
-}
-
-void InstallStopSignals(SdlWindow& sdl) {
-  gStopSignal = 0;
-  gStopTaken = 0;
-  struct sigaction action {};
-  action.sa_handler = OnStopSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  for (std::size_t i = 0; i < kStopSignals.size(); ++i) {
-    sigaction(kStopSignals[i], &action, &sdl.previousActions[i]);
-  }
-  sdl.signalsInstalled = true;
-}
 
 const CharacterGenerator& GeneratorFor(SdlWindow& sdl, int cellHeight) {
   auto found = sdl.generators.find(cellHeight);
@@ -154,12 +116,12 @@ void PumpEvents(SdlWindow& sdl) {
   while (SDL_PollEvent(&event) != 0) {
     switch (event.type) {
       case SDL_QUIT:
-        RequestStop(SIGTERM);
+        sdl.closeAsked = true;
         break;
       case SDL_WINDOWEVENT:
         switch (event.window.event) {
           case SDL_WINDOWEVENT_CLOSE:
-            RequestStop(SIGTERM);
+            sdl.closeAsked = true;
             break;
           case SDL_WINDOWEVENT_SIZE_CHANGED:
           case SDL_WINDOWEVENT_EXPOSED:
@@ -329,7 +291,7 @@ bool StartWindowFrontend(WindowFrontend& frontend, const WindowOptions& options,
   frontend = WindowFrontend{};
   auto sdl = std::unique_ptr<SdlWindow, SdlWindowDeleter>(new SdlWindow);
   sdl->options = options;
-  // The run's signals are ours; the screen may blank while the maze runs.
+  // The run's signals are the host's; the screen may blank while the maze runs.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   // The window's own pixels, sent as they are (on X11 through shared memory): no OpenGL
@@ -362,7 +324,6 @@ bool StartWindowFrontend(WindowFrontend& frontend, const WindowOptions& options,
   if (!OpenWindow(*sdl, error)) return false;
   // Keys go to the PC as keys: no input method composing text from them.
   SDL_StopTextInput();
-  InstallStopSignals(*sdl);
   sdl->start_ns = WallNow_ns();
   frontend.sdl = std::move(sdl);
   return true;
@@ -429,9 +390,9 @@ void DiscardTypedKeys(WindowFrontend& frontend) {
 }
 
 std::optional<int> TakeStopRequest(WindowFrontend& frontend) {
-  if (!frontend.sdl || gStopSignal == 0 || gStopTaken != 0) return std::nullopt;
-  gStopTaken = 1;
-  return static_cast<int>(gStopSignal);
+  if (!frontend.sdl || !frontend.sdl->closeAsked || frontend.sdl->closeTaken) return std::nullopt;
+  frontend.sdl->closeTaken = true;
+  return SIGTERM;
 }
 
 void StopWindowFrontend(WindowFrontend& frontend, std::string_view text) {

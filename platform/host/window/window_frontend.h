@@ -1,7 +1,7 @@
 // The virtual PC in a window of its own (or drawn into another program's window, as a
 // screensaver): its screen at 4:3, scaled to the nearest dot, at most 60 frames a second
 // of wall time and only when it changed; its keyboard read from the window's key presses.
-// The window's close button and SIGTERM, SIGINT and SIGHUP ask the run to end.
+// The window's close button asks the run to end, as SIGTERM does.
 // Everything SDL stays in window_frontend.cpp; a build without SDL has no windows.
 #pragma once
 
@@ -60,7 +60,7 @@ bool KeyboardOpen(const WindowFrontend& frontend);
 std::optional<std::uint16_t> ReadKeystroke(WindowFrontend& frontend);
 // Drops the keys pressed and not read yet.
 void DiscardTypedKeys(WindowFrontend& frontend);
-// The signal that asked the run to end (SIGTERM for the close button), once.
+// SIGTERM, once, when the window's close button asked the run to end.
 std::optional<int> TakeStopRequest(WindowFrontend& frontend);
 // Closes the window, then writes `text` (the error report) on standard error, where the
 // user can still read it.
