@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <string_view>
+#include <utility>
 
 #include "platform/host/cp437.h"
 #include "platform/host/key_names.h"
@@ -306,6 +307,21 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
         } else {
           throw Failure{"--display: expected terminal or none, got '" + std::string(v) + "'"};
         }
+      } else if (arg == "--pixels") {
+        const auto v = needValue();
+        constexpr std::pair<std::string_view, PixelProtocol> kNames[] = {
+            {"auto", PixelProtocol::Auto},
+            {"kitty", PixelProtocol::Kitty},
+            {"sixel", PixelProtocol::Sixel},
+            {"iterm", PixelProtocol::Iterm},
+            {"cells", PixelProtocol::Cells}};
+        const auto* const named = std::find_if(std::begin(kNames), std::end(kNames),
+                                               [&](const auto& name) { return name.first == v; });
+        if (named == std::end(kNames)) {
+          throw Failure{"--pixels: expected auto, kitty, sixel, iterm or cells, got '" +
+                        std::string(v) + "'"};
+        }
+        options.pixels = named->second;
       } else if (arg == "--clock") {
         const auto v = needValue();
         if (v == "real") {
@@ -370,6 +386,10 @@ Display and pace:
   --speed F|max             pace, 0.1 to 1000 times a fast PC of the period
                             (default 1: a maze in about 30 s); max: as fast as
                             this machine can (real clock only)
+  --pixels auto|kitty|sixel|iterm|cells
+                            how the terminal draws graphics modes: real pixels
+                            by kitty graphics, sixel or iTerm2 images, or cells;
+                            auto (default): the best the terminal answers for
   --clock real|virtual      real keeps emulated time with the wall clock;
                             virtual never sleeps nor reads it, so a run is the
                             same on every machine (default real)

@@ -12,6 +12,7 @@ namespace host {
 
 enum class DisplayKind { None, Terminal };
 enum class ClockMode { Real, Virtual };
+enum class PixelProtocol { Auto, Kitty, Sixel, Iterm, Cells };
 
 struct ScheduledKey {
   std::int64_t at_ns = 0;  // emulated time
@@ -28,6 +29,7 @@ struct Options {
   std::string tracePath;
   pc::MachineConfig machine{};
   bool startTimeGiven = false;
+  PixelProtocol pixels = PixelProtocol::Auto;
 };
 
 struct ParsedCommandLine {
