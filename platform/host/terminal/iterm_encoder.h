@@ -1,0 +1,21 @@
+// Frames as iTerm2 inline images (iTerm2, WezTerm).
+#pragma once
+
+#include <string>
+
+#include "platform/host/terminal/cell_encoder.h"
+#include "platform/host/terminal/pixel_layout.h"
+#include "platform/pc/palette.h"
+
+namespace host::terminal {
+
+// The bytes that redraw the cells of `placement`'s picture holding the frame pixels in
+// `changed` (WholeFrame(placement) for everything): a cursor move to the rectangle's
+// top-left cell, then OSC 1337;File=inline=1;size=n;width=wpx;height=hpx;
+// preserveAspectRatio=0;doNotMoveCursor=1: and the base64 of a PNG of the scaled pixels
+// (palette image, the palette's exact colours), ended by ST. Empty when nothing shows or the
+// placement is not Usable().
+std::string EncodeIterm(const PixelFrame& frame, const pc::Palette& palette,
+                        const PixelPlacement& placement, PixelRect changed);
+
+}  // namespace host::terminal

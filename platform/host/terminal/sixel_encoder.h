@@ -1,0 +1,34 @@
+// Frames as sixel images (DEC's sixel graphics, as xterm -ti vt340, foot, mlterm and WezTerm
+// draw them).
+#pragma once
+
+#include <string>
+
+#include "platform/host/terminal/cell_encoder.h"
+#include "platform/host/terminal/pixel_layout.h"
+#include "platform/pc/palette.h"
+
+namespace host::terminal {
+
+// What the terminal can take (its answers to XTSMGRAPHICS); 0 where unknown.
+struct SixelLimits {
+  int colourRegisters = 0;  // 0: 16, what a VT340 has and all an EGA palette needs
+  int maxWidth_px = 0;      // the largest image; 0: no limit known
+  int maxHeight_px = 0;
+};
+
+// The bytes that redraw the cells of `placement`'s picture holding the frame pixels in
+// `changed` (WholeFrame(placement) for everything): for each image, a cursor move to its
+// top-left cell, then DCS 0;1;0 q "1;1;w;h, the colours it uses as #n;2;r;g;b in percent
+// (the nearest), the bands of six rows with run lengths (!n), ST. The pixels come scaled
+// (the terminal cannot scale a sixel): every screen pixel of the rectangle is drawn. Images
+// larger than the limits are cut into cell-aligned pieces; with fewer registers than colours
+// the rarer colours are drawn in the nearest kept one. The cursor is kept to the right of
+// the image (private mode 8452, set around each image) so that an image on the bottom row
+// never scrolls the screen; it is left at an unspecified place. Empty when nothing shows or
+// the placement is not Usable().
+std::string EncodeSixel(const PixelFrame& frame, const pc::Palette& palette,
+                        const PixelPlacement& placement, PixelRect changed,
+                        const SixelLimits& limits = {});
+
+}  // namespace host::terminal
