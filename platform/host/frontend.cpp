@@ -4,13 +4,15 @@
 
 namespace host {
 
-bool StartFrontend(Frontend& frontend, DisplayKind kind, std::string& error) {
+bool StartFrontend(Frontend& frontend, DisplayKind kind, PixelProtocol pixels, std::string& error) {
   frontend.kind = kind;
   switch (kind) {
     case DisplayKind::None:
       return true;
     case DisplayKind::Terminal:
-      if (terminal::StartTerminalFrontend(frontend.terminal, {}, error)) return true;
+      terminal::PictureOptions picture;
+      picture.pixels = pixels;
+      if (terminal::StartTerminalFrontend(frontend.terminal, {}, error, picture)) return true;
       frontend.kind = DisplayKind::None;
       return false;
   }

@@ -18,8 +18,9 @@ struct Frontend {
   terminal::TerminalFrontend terminal{};  // DisplayKind::Terminal
 };
 
-// False (with a reason in error) when the frontend cannot start.
-bool StartFrontend(Frontend& frontend, DisplayKind kind, std::string& error);
+// False (with a reason in error) when the frontend cannot start. pixels: how a terminal
+// draws graphics modes.
+bool StartFrontend(Frontend& frontend, DisplayKind kind, PixelProtocol pixels, std::string& error);
 // Shows the machine's screen as it is now (or soon: a frontend may hold frames back).
 void PresentFrame(Frontend& frontend, const pc::Machine& machine);
 // Whether the frontend wants PresentFrame called now rather than at the next frame time.

@@ -39,7 +39,9 @@ class TerminalFrontendTest : public testing::Test {
   void Start(int columns, int rows, bool handlers = false) {
     SetSize(columns, rows);
     std::string error;
-    ASSERT_TRUE(StartTerminalFrontend(frontend_, {pty_.slavePath, handlers}, error)) << error;
+    ASSERT_TRUE(
+        StartTerminalFrontend(frontend_, {pty_.slavePath, handlers}, error, {.queryWait_ms = 0}))
+        << error;
     Drain();  // the alternate screen
   }
   void SetSize(int columns, int rows) const {

@@ -192,11 +192,11 @@ TEST(TerminalQueries, CellSizeFromTheKernelElseTheReplies) {
   area.textWidth_px = 1000;
   area.textHeight_px = 600;
   // xterm counts its border in: 804 × 514 for 100 × 30 cells of 8 × 17.
-  EXPECT_EQ(CellPixelsOf(100, 30, 804, 514, cell), (CellPixels{8, 17}));
-  EXPECT_EQ(CellPixelsOf(100, 30, 0, 0, cell), (CellPixels{9, 20}));
-  EXPECT_EQ(CellPixelsOf(100, 30, 0, 0, area), (CellPixels{10, 20}));
-  EXPECT_EQ(CellPixelsOf(100, 30, 0, 0, {}), (CellPixels{}));
-  EXPECT_EQ(CellPixelsOf(0, 30, 804, 514, cell), (CellPixels{}));
+  EXPECT_EQ(CellSizeOf(100, 30, 804, 514, cell), (CellSize{8, 17}));
+  EXPECT_EQ(CellSizeOf(100, 30, 0, 0, cell), (CellSize{9, 20}));
+  EXPECT_EQ(CellSizeOf(100, 30, 0, 0, area), (CellSize{10, 20}));
+  EXPECT_EQ(CellSizeOf(100, 30, 0, 0, {}), (CellSize{}));
+  EXPECT_EQ(CellSizeOf(0, 30, 804, 514, cell), (CellSize{}));
 }
 
 }  // namespace

@@ -259,8 +259,8 @@ PixelProtocol ChoosePixelProtocol(PixelProtocol requested, const TerminalAnswers
   return iterm ? PixelProtocol::Iterm : PixelProtocol::Cells;
 }
 
-CellPixels CellPixelsOf(int columns, int rows, int windowWidth_px, int windowHeight_px,
-                        const TerminalAnswers& answers) {
+CellSize CellSizeOf(int columns, int rows, int windowWidth_px, int windowHeight_px,
+                    const TerminalAnswers& answers) {
   if (columns <= 0 || rows <= 0) return {};
   if (windowWidth_px >= columns && windowHeight_px >= rows) {
     return {windowWidth_px / columns, windowHeight_px / rows};

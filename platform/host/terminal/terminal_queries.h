@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/host/options.h"
+#include "platform/host/terminal/pixel_layout.h"
 
 namespace host::terminal {
 
@@ -73,12 +74,7 @@ PixelProtocol ChoosePixelProtocol(PixelProtocol requested, const TerminalAnswers
 // One character cell in pixels, from the kernel's window size (ws_xpixel, ws_ypixel) when it
 // has one, else the terminal's reply to CSI 16 t, else its text area (CSI 14 t) divided by
 // the size in cells. {0, 0} when none says.
-struct CellPixels {
-  int width_px = 0;
-  int height_px = 0;
-  friend bool operator==(const CellPixels&, const CellPixels&) = default;
-};
-CellPixels CellPixelsOf(int columns, int rows, int windowWidth_px, int windowHeight_px,
-                        const TerminalAnswers& answers);
+CellSize CellSizeOf(int columns, int rows, int windowWidth_px, int windowHeight_px,
+                    const TerminalAnswers& answers);
 
 }  // namespace host::terminal
