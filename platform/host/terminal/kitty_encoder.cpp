@@ -1,0 +1,194 @@
+#include "platform/host/terminal/kitty_encoder.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "platform/host/terminal/image_bytes.h"
+
+namespace host::terminal {
+namespace {
+
+constexpr std::size_t kChunkBytes = 4096;  // base64 bytes in one escape code
+constexpr int kTileSide_px = 128;
+
+std::vector<std::uint8_t> Rgb(const std::vector<std::uint8_t>& indices,
+                              const pc::Palette& palette) {
+  std::vector<std::uint8_t> rgb(indices.size() * 3);
+  std::uint8_t* out = rgb.data();
+  for (const std::uint8_t index : indices) {
+    const pc::Rgb& colour = palette[index];
+    *out++ = colour.red;
+    *out++ = colour.green;
+    *out++ = colour.blue;
+  }
+  return rgb;
+}
+
+std::vector<std::uint8_t> Deflate(const std::vector<std::uint8_t>& bytes) {
+  uLongf size = compressBound(static_cast<uLong>(bytes.size()));
+  std::vector<std::uint8_t> packed(size);
+  if (compress2(packed.data(), &size, bytes.data(), static_cast<uLong>(bytes.size()),
+                Z_BEST_SPEED) != Z_OK) {
+    return {};
+  }
+  packed.resize(size);
+  return packed;
+}
+
+// One graphics command carrying the scaled pixels of `screen`, chunked. `keys` go in the
+// first escape code, `moreKeys` before m= in the others.
+void AppendCommand(std::string& out, std::string_view keys, std::string_view moreKeys,
+                   const PixelFrame& frame, const pc::Palette& palette,
+                   const PixelPlacement& placement, PixelRect screen) {
+  const std::vector<std::uint8_t> packed =
+      Deflate(Rgb(ScalePixels(frame, placement, screen), palette));
+  std::string payload;
+  AppendBase64(payload, packed);
+  std::size_t at = 0;
+  do {
+    const std::size_t size = std::min(kChunkBytes, payload.size() - at);
+    const bool more = at + size < payload.size();
+    out += "\x1b_G";
+    if (at == 0) {
+      out += keys;
+      out += ",s=";
+      AppendNumber(out, screen.width_px);
+      out += ",v=";
+      AppendNumber(out, screen.height_px);
+      if (more) out += ",m=1";
+    } else {
+      out += moreKeys;
+      out += more ? "m=1" : "m=0";
+    }
+    out += ';';
+    out.append(payload, at, size);
+    out += "\x1b\\";
+    at += size;
+  } while (at < payload.size());
+}
+
+// Transmits and places one image of the picture's screen pixels in `screen` (cell-aligned),
+// replacing the image with the same id.
+void AppendImage(std::string& out, std::uint32_t id, const PixelFrame& frame,
+                 const pc::Palette& palette, const PixelPlacement& placement, PixelRect screen) {
+  const CellRect cells = CellsOf(placement, screen);
+  AppendCursorTo(out, cells.column, cells.row);
+  std::string keys = "a=T,f=24,o=z,q=2,C=1,p=1,i=";
+  AppendNumber(keys, id);
+  AppendCommand(out, keys, "", frame, palette, placement, screen);
+}
+
+struct TileGrid {
+  int width_px = 0;  // a tile's size: whole cells
+  int height_px = 0;
+  int across = 0;
+  int down = 0;
+};
+
+TileGrid TilesOf(const PixelPlacement& placement) {
+  TileGrid grid;
+  grid.width_px =
+      std::max(1, (kTileSide_px + placement.cell.width_px / 2) / placement.cell.width_px) *
+      placement.cell.width_px;
+  grid.height_px =
+      std::max(1, (kTileSide_px + placement.cell.height_px / 2) / placement.cell.height_px) *
+      placement.cell.height_px;
+  grid.across = (placement.width_px + grid.width_px - 1) / grid.width_px;
+  grid.down = (placement.height_px + grid.height_px - 1) / grid.height_px;
+  return grid;
+}
+
+// The tiles of the grid meeting `screen`, each sent again.
+void AppendTiles(std::string& out, const KittyImage& image, const TileGrid& grid,
+                 const PixelFrame& frame, const pc::Palette& palette,
+                 const PixelPlacement& placement, PixelRect screen) {
+  const int firstColumn = screen.x_px / grid.width_px;
+  const int lastColumn = (screen.x_px + screen.width_px - 1) / grid.width_px;
+  const int firstRow = screen.y_px / grid.height_px;
+  const int lastRow = (screen.y_px + screen.height_px - 1) / grid.height_px;
+  for (int row = firstRow; row <= lastRow; ++row) {
+    for (int column = firstColumn; column <= lastColumn; ++column) {
+      const int x_px = column * grid.width_px;
+      const int y_px = row * grid.height_px;
+      const PixelRect tile{x_px, y_px, std::min(grid.width_px, placement.width_px - x_px),
+                           std::min(grid.height_px, placement.height_px - y_px)};
+      const auto id = image.firstId + static_cast<std::uint32_t>(row * grid.across + column);
+      AppendImage(out, id, frame, palette, placement, tile);
+    }
+  }
+}
+
+// The picture's screen pixels showing the frame pixels in `changed`, not widened to cells.
+PixelRect ExactScreenRect(const PixelPlacement& placement, PixelRect changed) {
+  const PixelRect cells = ScreenRectOf(placement, changed);
+  if (cells.Empty()) return {};
+  const int left = std::max(changed.x_px, 0);
+  const int top = std::max(changed.y_px, 0);
+  const int right = std::min(changed.x_px + changed.width_px, placement.frameWidth_px);
+  const int bottom = std::min(changed.y_px + changed.height_px, placement.frameHeight_px);
+  const int x0 = ColumnSpan(placement, left).begin_px;
+  const int y0 = RowSpan(placement, top).begin_px;
+  return {x0, y0, ColumnSpan(placement, right - 1).end_px - x0,
+          RowSpan(placement, bottom - 1).end_px - y0};
+}
+
+}  // namespace
+
+std::string EncodeKitty(const PixelFrame& frame, const pc::Palette& palette,
+                        const PixelPlacement& placement, PixelRect changed, KittyImage& image) {
+  if (!placement.Usable()) return DeleteKitty(image);
+  const bool tiles = image.update == KittyUpdate::Tiles;
+  if (image.imageCount == 0 || !(image.shown == placement)) {
+    std::string out = DeleteKitty(image);
+    const PixelRect whole{0, 0, placement.width_px, placement.height_px};
+    if (tiles) {
+      const TileGrid grid = TilesOf(placement);
+      AppendTiles(out, image, grid, frame, palette, placement, whole);
+      image.imageCount = grid.across * grid.down;
+    } else {
+      AppendImage(out, image.firstId, frame, palette, placement, whole);
+      image.imageCount = 1;
+    }
+    image.shown = placement;
+    return out;
+  }
+  std::string out;
+  if (tiles) {
+    const PixelRect screen = ScreenRectOf(placement, changed);
+    if (screen.Empty()) return {};
+    AppendTiles(out, image, TilesOf(placement), frame, palette, placement, screen);
+    return out;
+  }
+  const PixelRect screen = ExactScreenRect(placement, changed);
+  if (screen.Empty()) return {};
+  std::string keys = "a=f,r=1,X=1,f=24,o=z,q=2,i=";
+  AppendNumber(keys, image.firstId);
+  keys += ",x=";
+  AppendNumber(keys, screen.x_px);
+  keys += ",y=";
+  AppendNumber(keys, screen.y_px);
+  AppendCommand(out, keys, "a=f,r=1,", frame, palette, placement, screen);
+  out += "\x1b_Ga=a,c=1,q=2,i=";
+  AppendNumber(out, image.firstId);
+  out += "\x1b\\";
+  return out;
+}
+
+std::string DeleteKitty(KittyImage& image) {
+  std::string out;
+  for (int i = 0; i < image.imageCount; ++i) {
+    out += "\x1b_Ga=d,d=I,q=2,i=";
+    AppendNumber(out, image.firstId + static_cast<std::uint32_t>(i));
+    out += "\x1b\\";
+  }
+  image.imageCount = 0;
+  image.shown = {};
+  return out;
+}
+
+}  // namespace host::terminal

@@ -1,0 +1,144 @@
+#include "platform/host/terminal/pixel_layout.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace host::terminal {
+namespace {
+
+int CeilDiv(int value, int divisor) {
+  return (value + divisor - 1) / divisor;
+}
+
+// The screen pixels of frame pixel `index` along an axis of `frameSize` frame pixels shown
+// on `screenSize` screen pixels.
+PixelSpan SpanOf(int index, int frameSize, int screenSize) {
+  if (index < 0 || index >= frameSize || screenSize <= 0) return {};
+  const auto edge = [&](int i) {
+    return static_cast<int>(static_cast<std::int64_t>(i) * screenSize / frameSize);
+  };
+  return {edge(index), edge(index + 1)};
+}
+
+// The frame pixel whose span holds screen pixel `at`: the last one starting at or before it.
+int IndexAt(int at, int frameSize, int screenSize) {
+  if (frameSize <= 0 || screenSize <= 0) return 0;
+  const std::int64_t index = ((static_cast<std::int64_t>(at) + 1) * frameSize - 1) / screenSize;
+  return static_cast<int>(std::clamp<std::int64_t>(index, 0, frameSize - 1));
+}
+
+}  // namespace
+
+PixelPlacement PlacePixels(TerminalSize terminal, CellSize cell, int frameWidth_px,
+                           int frameHeight_px) {
+  PixelPlacement placement;
+  placement.frameWidth_px = frameWidth_px;
+  placement.frameHeight_px = frameHeight_px;
+  placement.cell = cell;
+  if (cell.width_px <= 0 || cell.height_px <= 0 || frameWidth_px <= 0 || frameHeight_px <= 0 ||
+      terminal.columns <= 0 || terminal.rows <= 0) {
+    return placement;
+  }
+  const std::int64_t roomWidth_px = static_cast<std::int64_t>(terminal.columns) * cell.width_px;
+  const std::int64_t roomHeight_px = static_cast<std::int64_t>(terminal.rows) * cell.height_px;
+  std::int64_t width_px = std::min(roomWidth_px, roomHeight_px * 4 / 3);
+  const std::int64_t whole_px = width_px / kWholeScaleWidth_px * kWholeScaleWidth_px;
+  if (whole_px > 0 && (width_px - whole_px) * 10 <= width_px) width_px = whole_px;
+  const std::int64_t height_px = width_px * 3 / 4;
+  if (width_px <= 0 || height_px <= 0) return placement;
+  placement.width_px = static_cast<int>(width_px);
+  placement.height_px = static_cast<int>(height_px);
+  placement.columns = CeilDiv(placement.width_px, cell.width_px);
+  placement.rows = CeilDiv(placement.height_px, cell.height_px);
+  placement.originColumn = (terminal.columns - placement.columns) / 2;
+  placement.originRow = (terminal.rows - placement.rows) / 2;
+  return placement;
+}
+
+PixelSpan ColumnSpan(const PixelPlacement& placement, int column) {
+  return SpanOf(column, placement.frameWidth_px, placement.width_px);
+}
+
+PixelSpan RowSpan(const PixelPlacement& placement, int row) {
+  return SpanOf(row, placement.frameHeight_px, placement.height_px);
+}
+
+int FrameColumnAt(const PixelPlacement& placement, int x_px) {
+  return IndexAt(x_px, placement.frameWidth_px, placement.width_px);
+}
+
+int FrameRowAt(const PixelPlacement& placement, int y_px) {
+  return IndexAt(y_px, placement.frameHeight_px, placement.height_px);
+}
+
+PixelRect WholeFrame(const PixelPlacement& placement) {
+  return {0, 0, placement.frameWidth_px, placement.frameHeight_px};
+}
+
+PixelRect ScreenRectOf(const PixelPlacement& placement, PixelRect changed) {
+  if (!placement.Usable()) return {};
+  const int left = std::max(changed.x_px, 0);
+  const int top = std::max(changed.y_px, 0);
+  const int right = std::min(changed.x_px + changed.width_px, placement.frameWidth_px);
+  const int bottom = std::min(changed.y_px + changed.height_px, placement.frameHeight_px);
+  if (changed.Empty() || left >= right || top >= bottom) return {};
+  int x0 = ColumnSpan(placement, left).begin_px;
+  int x1 = ColumnSpan(placement, right - 1).end_px;
+  int y0 = RowSpan(placement, top).begin_px;
+  int y1 = RowSpan(placement, bottom - 1).end_px;
+  if (x0 >= x1 || y0 >= y1) return {};
+  const int cellWidth_px = placement.cell.width_px;
+  const int cellHeight_px = placement.cell.height_px;
+  x0 = x0 / cellWidth_px * cellWidth_px;
+  y0 = y0 / cellHeight_px * cellHeight_px;
+  x1 = std::min(CeilDiv(x1, cellWidth_px) * cellWidth_px, placement.width_px);
+  y1 = std::min(CeilDiv(y1, cellHeight_px) * cellHeight_px, placement.height_px);
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+CellRect CellsOf(const PixelPlacement& placement, PixelRect screen) {
+  if (!placement.Usable() || screen.Empty()) return {};
+  const int cellWidth_px = placement.cell.width_px;
+  const int cellHeight_px = placement.cell.height_px;
+  const int firstColumn = screen.x_px / cellWidth_px;
+  const int firstRow = screen.y_px / cellHeight_px;
+  return {placement.originColumn + firstColumn, placement.originRow + firstRow,
+          CeilDiv(screen.x_px + screen.width_px, cellWidth_px) - firstColumn,
+          CeilDiv(screen.y_px + screen.height_px, cellHeight_px) - firstRow};
+}
+
+std::vector<std::uint8_t> ScalePixels(const PixelFrame& frame, const PixelPlacement& placement,
+                                      PixelRect screen) {
+  if (screen.Empty()) return {};
+  const auto width = static_cast<std::size_t>(screen.width_px);
+  std::vector<std::uint8_t> scaled(width * static_cast<std::size_t>(screen.height_px));
+  std::vector<int> columns(width);
+  for (std::size_t x = 0; x < width; ++x) {
+    const int column = FrameColumnAt(placement, screen.x_px + static_cast<int>(x));
+    columns[x] = column < frame.width_px ? column : -1;
+  }
+  int lastRow = -1;
+  for (int y = 0; y < screen.height_px; ++y) {
+    std::uint8_t* out = scaled.data() + static_cast<std::size_t>(y) * width;
+    const int row = FrameRowAt(placement, screen.y_px + y);
+    if (row == lastRow) {
+      std::memcpy(out, out - width, width);
+      continue;
+    }
+    lastRow = row;
+    const std::size_t rowStart =
+        static_cast<std::size_t>(row) * static_cast<std::size_t>(std::max(frame.width_px, 0));
+    const bool inFrame = row < frame.height_px;
+    for (std::size_t x = 0; x < width; ++x) {
+      const std::size_t at = rowStart + static_cast<std::size_t>(columns[x]);
+      out[x] = inFrame && columns[x] >= 0 && at < frame.pixels.size()
+                   ? static_cast<std::uint8_t>(frame.pixels[at] & 0x0F)
+                   : std::uint8_t{0};
+    }
+  }
+  return scaled;
+}
+
+}  // namespace host::terminal
