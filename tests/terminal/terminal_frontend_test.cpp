@@ -39,8 +39,9 @@ class TerminalFrontendTest : public testing::Test {
   void Start(int columns, int rows, bool handlers = false) {
     SetSize(columns, rows);
     std::string error;
-    ASSERT_TRUE(
-        StartTerminalFrontend(frontend_, {pty_.slavePath, handlers}, error, {.queryWait_ms = 0}))
+    PictureOptions picture;
+    picture.queryWait_ms = 0;  // this terminal answers nothing
+    ASSERT_TRUE(StartTerminalFrontend(frontend_, {pty_.slavePath, handlers}, error, picture))
         << error;
     Drain();  // the alternate screen
   }

@@ -339,7 +339,11 @@ std::optional<std::uint8_t> NextKeyByte(TerminalFrontend& frontend) {
       if (frontend.typed.empty()) return std::nullopt;
       continue;
     }
+    const bool begun = !frontend.splitter.held.empty();
     SplitInput(frontend.splitter, *byte, frontend.answers, frontend.typed);
+    if (!begun && !frontend.splitter.held.empty()) {
+      frontend.held_deadline_ns = WallNow_ns() + kKeystrokeGap_ns;
+    }
   }
 }
 
@@ -447,9 +451,13 @@ std::optional<std::uint16_t> ReadKeystroke(TerminalFrontend& frontend) {
     if (now == frontend.last_input_look_ns) return std::nullopt;
     frontend.last_input_look_ns = now;
   }
-  // A keystroke whose rest did not come in time is dropped: what comes now is another.
+  // A keystroke whose rest did not come in time is dropped: what comes now is another. So is
+  // a sequence begun that has not ended.
   if (!frontend.key_bytes.empty() && WallNow_ns() > frontend.key_deadline_ns) {
     frontend.key_bytes.clear();
+  }
+  if (!frontend.splitter.held.empty() && WallNow_ns() > frontend.held_deadline_ns) {
+    frontend.splitter = InputSplitter{};
   }
   for (;;) {
     // With a keystroke begun, its rest may still be on its way: it is looked for next time.

@@ -105,6 +105,7 @@ struct TerminalFrontend {
   KittyImage kitty{};
   // What came from the terminal: replies taken out, key bytes kept in order until read.
   InputSplitter splitter{};
+  std::int64_t held_deadline_ns = 0;  // what the splitter holds is dropped after this
   std::deque<std::uint8_t> typed;
   // A keystroke read in part, and when its next byte is due at the latest.
   std::vector<std::uint8_t> key_bytes;
