@@ -86,8 +86,12 @@ std::optional<PixelPlacement> PixelPlacementFor(const TerminalFrontend& frontend
       !mode.graphics) {
     return std::nullopt;
   }
+  // xterm scrolls the screen up a line for a sixel image that reaches the bottom row, even
+  // with the cursor kept to its right: sixel pictures leave that row free.
+  TerminalSize room = frontend.size;
+  if (frontend.pixels == PixelProtocol::Sixel) room.rows -= 1;
   const PixelPlacement placement =
-      PlacePixels(frontend.size, CellSizeNow(frontend), mode.width, mode.height);
+      PlacePixels(room, CellSizeNow(frontend), mode.width, mode.height);
   if (!placement.Usable()) return std::nullopt;
   return placement;
 }
