@@ -310,11 +310,13 @@ void DrawScreen(TerminalFrontend& frontend, const pc::Machine& machine, int wait
   switch (outcome) {
     case WriteOutcome::kWritten:
       CountFrame(frontend.budget, WallNow_ns());
+      if (frame.pixels) frontend.last_pixel_frame_ns = WallNow_ns();
       CountWhole(frontend, frame);
       Shown(frontend, frame);
       break;
     case WriteOutcome::kCut:
       CountFrame(frontend.budget, WallNow_ns());
+      if (frame.pixels) frontend.last_pixel_frame_ns = WallNow_ns();
       frame.rest = bytes.substr(written);
       frame.progress_ns = WallNow_ns();
       frontend.in_flight = std::move(frame);
@@ -419,7 +421,9 @@ void PresentScreen(TerminalFrontend& frontend, const pc::Machine& machine) {
     return;
   }
   if (Unchanged(frontend, machine)) return;
-  if (!FrameAllowed(frontend.budget, WallNow_ns())) {
+  if (!FrameAllowed(frontend.budget, WallNow_ns()) ||
+      (frontend.pixelsShown &&
+       WallNow_ns() < frontend.last_pixel_frame_ns + kPixelFrameSpacing_ns)) {
     ++frontend.counts.rate_skips;
     return;
   }

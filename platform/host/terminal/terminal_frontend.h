@@ -33,6 +33,13 @@ inline constexpr int kFrameWait_ms = 16;
 // A frame whose rest the terminal takes nothing of for this long is given up (cut): the
 // next frame cancels it and draws everything.
 inline constexpr std::int64_t kFrameStall_ns = 1'000'000'000;
+// A picture in real pixels changes at most this often: each of its frames carries image
+// headers and whole cells around the pixels that changed, so fewer frames cost fewer bytes for
+// the same changes. The spacing is half a frame slot short, so that on the 60-a-second grid
+// every other slot is taken.
+inline constexpr int kPixelFramesPerSecond = 30;
+inline constexpr std::int64_t kPixelFrameSpacing_ns =
+    1'000'000'000 / kPixelFramesPerSecond - kFrameSpacing_ns / 2;
 // The last frame, before the terminal is given back, may wait longer.
 inline constexpr int kLastFrameWait_ms = 500;
 // The bytes of a keystroke come together; a keystroke begun and not finished within this
@@ -103,6 +110,7 @@ struct TerminalFrontend {
   PixelPicture pixelsDrawn{};
   PixelPicture pixelsMade{};
   KittyImage kitty{};
+  std::int64_t last_pixel_frame_ns = INT64_MIN / 2;  // when the last one went out
   // What came from the terminal: replies taken out, key bytes kept in order until read.
   InputSplitter splitter{};
   std::int64_t held_deadline_ns = 0;  // what the splitter holds is dropped after this
