@@ -86,10 +86,9 @@ std::optional<PixelPlacement> PixelPlacementFor(const TerminalFrontend& frontend
       !mode.graphics) {
     return std::nullopt;
   }
-  // xterm scrolls the screen up a line for a sixel image that reaches the bottom row, even
-  // with the cursor kept to its right: sixel pictures leave that row free.
-  TerminalSize room = frontend.size;
-  if (frontend.pixels == PixelProtocol::Sixel) room.rows -= 1;
+  // xterm scrolls for a sixel band that begins on the bottom row.
+  const TerminalSize room =
+      frontend.pixels == PixelProtocol::Sixel ? SixelRoom(frontend.size) : frontend.size;
   const PixelPlacement placement =
       PlacePixels(room, CellSizeNow(frontend), mode.width, mode.height);
   if (!placement.Usable()) return std::nullopt;
