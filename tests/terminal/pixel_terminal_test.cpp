@@ -183,8 +183,15 @@ TEST_P(PixelTerminal, TheFrameOnTheScreenIsTheVirtualScreenPixelForPixel) {
   std::this_thread::sleep_for(4s);
   const RgbImage shot = SteadyScreenshot(60s);
   ASSERT_FALSE(shot.rgb.empty()) << "the window never stood still with a picture in it";
+  // Keys typed in the report's first half second are dropped: the key comes after it, and
+  // once more should it have come too soon all the same.
+  std::this_thread::sleep_for(1s);
   terminal_->PressKey("x");
-  const std::optional<std::string> status = ExitStatus(dir_ / "status", 30s);
+  std::optional<std::string> status = ExitStatus(dir_ / "status", 5s);
+  if (!status) {
+    terminal_->PressKey("x");
+    status = ExitStatus(dir_ / "status", 25s);
+  }
   ASSERT_TRUE(status.has_value()) << "the key did not end the run";
   EXPECT_EQ(*status, "1");
   std::this_thread::sleep_for(500ms);
