@@ -7,6 +7,7 @@
 #include <exception>
 #include <span>
 #include <string_view>
+#include <utility>
 
 #include "platform/host/key_names.h"
 #include "platform/host/pacing.h"
