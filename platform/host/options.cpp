@@ -19,6 +19,28 @@ struct Failure {
   std::string message;
 };
 
+// A message as one line that is safe to write to a terminal: the values it quotes come
+// from the command line and may hold any byte. Control characters (C0, DEL and C1) and
+// bytes that are not UTF-8 become \xNN; other characters stay as they are.
+std::string Printable(std::string_view message) {
+  std::string shown;
+  while (!message.empty()) {
+    const auto step =
+        DecodeUtf8({reinterpret_cast<const std::uint8_t*>(message.data()), message.size()});
+    const char32_t c = step.code_point;
+    if (step.status == Utf8Status::kComplete && c >= 0x20 && c != 0x7F && (c < 0x80 || c > 0x9F)) {
+      shown.append(message.substr(0, step.length));
+      message.remove_prefix(step.length);
+      continue;
+    }
+    char escaped[5];
+    std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned char>(message[0]));
+    shown += escaped;
+    message.remove_prefix(1);
+  }
+  return shown;
+}
+
 std::optional<double> ParseNumber(std::string_view text) {
   double value = 0;
   const auto* const end = text.data() + text.size();
@@ -223,20 +245,30 @@ std::vector<std::uint8_t> CellsOfText(std::string_view text, const pc::VideoMode
 
 // --start-screen: the start page from a file, either its raw cells (exactly rows x columns
 // x 2 bytes of character and attribute) or text.
+// Only a regular file is opened: opening a FIFO would wait for a writer. One larger than
+// either form can be is refused unread.
 std::vector<std::uint8_t> StartScreenCells(const std::string& path, const pc::VideoMode& mode) {
+  const auto rawBytes = static_cast<std::size_t>(mode.rows * mode.columns * 2);
+  const std::string problemPrefix = "--start-screen: '" + path + "' is neither raw cells (" +
+                                    std::to_string(rawBytes) + " bytes for " +
+                                    std::to_string(mode.columns) + "x" + std::to_string(mode.rows) +
+                                    ") nor text for the screen: ";
+  // A byte order mark and 25 lines of three-byte characters, each ended by CR LF.
+  const auto mostTextBytes = static_cast<std::size_t>(3 + 25 * (mode.columns * 3 + 2));
+  const std::size_t mostBytes = std::max(rawBytes, mostTextBytes);
   std::error_code error;
-  std::ifstream file(path, std::ios::binary);
-  if (!std::filesystem::is_regular_file(path, error) || !file.is_open()) {
+  if (!std::filesystem::is_regular_file(path, error)) {
     throw Failure{"--start-screen: cannot read the file '" + path + "'"};
   }
+  if (const auto size = std::filesystem::file_size(path, error); !error && size > mostBytes) {
+    throw Failure{problemPrefix + "more than " + std::to_string(mostBytes) + " bytes"};
+  }
+  std::ifstream file(path, std::ios::binary);
+  if (!file.is_open()) throw Failure{"--start-screen: cannot read the file '" + path + "'"};
   const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
   if (file.bad()) throw Failure{"--start-screen: cannot read the file '" + path + "'"};
-  const auto rawBytes = static_cast<std::size_t>(mode.rows * mode.columns * 2);
   if (bytes.size() == rawBytes) return {bytes.begin(), bytes.end()};
-  return CellsOfText(bytes, mode,
-                     "--start-screen: '" + path + "' is neither raw cells (" +
-                         std::to_string(rawBytes) + " bytes for " + std::to_string(mode.columns) +
-                         "x" + std::to_string(mode.rows) + ") nor text for the screen: ");
+  return CellsOfText(bytes, mode, problemPrefix);
 }
 
 // Checks what can only be judged once every option is known, and reads the start screen.
@@ -353,7 +385,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     }
     if (!parsed.help) CheckTogether(options, startModeGiven, startScreenPath);
   } catch (const Failure& failure) {
-    parsed.error = failure.message;
+    parsed.error = Printable(failure.message);
   }
   return parsed;
 }
