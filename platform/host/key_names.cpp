@@ -34,6 +34,7 @@ std::optional<std::uint16_t> FunctionKey(std::string_view name) {
   for (char c : name.substr(1)) {
     if (!std::isdigit(static_cast<unsigned char>(c))) return std::nullopt;
     n = n * 10 + (c - '0');
+    if (n > 12) return std::nullopt;  // before the number can outgrow an int
   }
   if (n >= 1 && n <= 10) return Word(static_cast<std::uint8_t>(0x3A + n), 0);
   if (n == 11 || n == 12) return Word(static_cast<std::uint8_t>(0x85 + n - 11), 0);

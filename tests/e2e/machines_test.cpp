@@ -88,6 +88,9 @@ TEST(CommandLine, OutOfRangeValuesAreRefusedBeforeTheRun) {
            Case{{"--dos-version", "10.0"}, "--dos-version"},
            Case{{"--dos-version", "2.100"}, "--dos-version"},
            Case{{"--press", "1:ctrl-brake"}, "--press"},
+           // Found by the fuzzer: a function-key number too large for an int.
+           Case{{"--press", "5:f122222222222222222222222222222222"}, "--press"},
+           Case{{"--press", "5:f13"}, "--press"},
            Case{{"--start-screen", "/nonexistent/screen.txt"}, "--start-screen"},
            Case{{"--start-screen", longLine.string()}, "--start-screen"},
            Case{{"--start-mode", "01h", "--start-screen", longIn40.string()}, "--start-screen"},
