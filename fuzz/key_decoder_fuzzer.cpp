@@ -4,9 +4,9 @@
 // keys its keystrokes give one by one: none invented, merged or lost.
 //
 // The input chooses the keystrokes from what terminals send for keys: ASCII and control
-// bytes, ESC before a key (Alt), CSI and SS3 sequences with parameters (and the mouse,
-// focus and paste reports that come the same way), the Linux console's F-keys, UTF-8
-// characters and bytes that can never start one. A keystroke whose meaning depends on
+// bytes, ESC before a key (Alt), CSI and SS3 sequences with parameters and intermediate
+// bytes (and the mouse, focus and paste reports that come the same way), the Linux console's
+// F-keys, UTF-8 characters and bytes that can never start one. A keystroke whose meaning depends on
 // nothing following it (ESC, ESC ESC, ESC [ and ESC O alone) always ends a read, as it does
 // when a person types it; every other keystroke boundary may or may not end one.
 #include <fuzzer/FuzzedDataProvider.h>
@@ -73,12 +73,18 @@ std::string WholeKeystroke(FuzzedDataProvider& input) {
       if (byte == kEsc || byte == '[' || byte == 'O') byte = 'y';
       return std::string{static_cast<char>(kEsc), byte};
     }
-    case 2: {  // CSI parameters final
+    case 2: {  // CSI parameters [intermediate] final; rxvt's '$' is a final of its own
       std::string bytes = "\x1b[" + Parameters(input);
+      const int ending = input.ConsumeIntegralInRange<int>(0, 7);
+      if (ending == 0) return bytes + '$';
+      if (ending == 1) {
+        auto intermediate = input.ConsumeIntegralInRange<char>(0x20, 0x2F);
+        if (intermediate == '$') intermediate = ' ';
+        bytes.push_back(intermediate);
+      }
       auto final = input.ConsumeIntegralInRange<char>(0x40, 0x7E);
-      if (final == '[' && bytes.size() == 2) final = 'A';
-      const bool rxvtDollar = input.ConsumeBool();
-      bytes.push_back(rxvtDollar ? '$' : final);
+      if (final == '[' && bytes.size() == 2) final = 'A';  // ESC [ [ is the console's
+      bytes.push_back(final);
       return bytes;
     }
     case 3: {  // SS3, perhaps with an old xterm's lone modifier
