@@ -4,13 +4,17 @@
 
 namespace host {
 
-bool StartFrontend(Frontend& frontend, DisplayKind kind, std::string& error) {
+bool StartFrontend(Frontend& frontend, DisplayKind kind, const Options& options,
+                   std::string& error) {
   frontend.kind = kind;
   switch (kind) {
     case DisplayKind::None:
       return true;
     case DisplayKind::Terminal:
-      if (terminal::StartTerminalFrontend(frontend.terminal, {}, error)) return true;
+      if (terminal::StartTerminalFrontend(frontend.terminal, {}, error)) {
+        frontend.terminal.cellPicture.cells = options.cells;
+        return true;
+      }
       frontend.kind = DisplayKind::None;
       return false;
   }

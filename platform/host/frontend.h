@@ -19,7 +19,9 @@ struct Frontend {
 };
 
 // False (with a reason in error) when the frontend cannot start.
-bool StartFrontend(Frontend& frontend, DisplayKind kind, std::string& error);
+// The options say how (--cells).
+bool StartFrontend(Frontend& frontend, DisplayKind kind, const Options& options,
+                   std::string& error);
 // Shows the machine's screen as it is now (or soon: a frontend may hold frames back).
 void PresentFrame(Frontend& frontend, const pc::Machine& machine);
 // Whether the frontend wants PresentFrame called now rather than at the next frame time.

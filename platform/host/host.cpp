@@ -53,10 +53,10 @@ bool StartHost(Host& host, const Options& options, pc::Machine& machine, std::st
   }
   DisplayKind display =
       options.display.value_or(TerminalAttached() ? DisplayKind::Terminal : DisplayKind::None);
-  if (!StartFrontend(host.frontend, display, error)) {
+  if (!StartFrontend(host.frontend, display, options, error)) {
     if (options.display) return false;
     error.clear();
-    StartFrontend(host.frontend, DisplayKind::None, error);
+    StartFrontend(host.frontend, DisplayKind::None, options, error);
   }
   host.pacing = StartPacing(options);
   host.nextSlice_ns = kPaceSlice_ns;

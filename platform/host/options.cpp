@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <string_view>
+#include <utility>
 
 #include "platform/host/cp437.h"
 #include "platform/host/key_names.h"
@@ -306,6 +307,21 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
         } else {
           throw Failure{"--display: expected terminal or none, got '" + std::string(v) + "'"};
         }
+      } else if (arg == "--cells") {
+        const auto v = needValue();
+        constexpr std::pair<std::string_view, CellStyle> kStyles[] = {
+            {"auto", CellStyle::Auto},
+            {"halfblock", CellStyle::HalfBlock},
+            {"quadrant", CellStyle::Quadrant},
+            {"braille", CellStyle::Braille},
+            {"ascii", CellStyle::Ascii}};
+        const auto* const named = std::find_if(std::begin(kStyles), std::end(kStyles),
+                                               [&](const auto& style) { return style.first == v; });
+        if (named == std::end(kStyles)) {
+          throw Failure{"--cells: expected auto, halfblock, quadrant, braille or ascii, got '" +
+                        std::string(v) + "'"};
+        }
+        options.cells = named->second;
       } else if (arg == "--clock") {
         const auto v = needValue();
         if (v == "real") {
@@ -370,6 +386,14 @@ Display and pace:
   --speed F|max             pace, 0.1 to 1000 times a fast PC of the period
                             (default 1: a maze in about 30 s); max: as fast as
                             this machine can (real clock only)
+  --cells auto|halfblock|quadrant|braille|ascii
+                            how graphics modes are drawn in character cells:
+                            halfblock (two colours a cell, top and bottom),
+                            quadrant (2x2 blocks in two colours), braille (2x4
+                            dots in one colour on another), ascii (# and space
+                            in colour, for any terminal); auto (default): half
+                            blocks where every pixel fits, else quadrants, and
+                            half blocks on the Linux console
   --clock real|virtual      real keeps emulated time with the wall clock;
                             virtual never sleeps nor reads it, so a run is the
                             same on every machine (default real)

@@ -12,6 +12,8 @@ namespace host {
 
 enum class DisplayKind { None, Terminal };
 enum class ClockMode { Real, Virtual };
+// How a terminal without pixel graphics draws graphics modes in character cells.
+enum class CellStyle { Auto, HalfBlock, Quadrant, Braille, Ascii };
 
 struct ScheduledKey {
   std::int64_t at_ns = 0;  // emulated time
@@ -28,6 +30,7 @@ struct Options {
   std::string tracePath;
   pc::MachineConfig machine{};
   bool startTimeGiven = false;
+  CellStyle cells = CellStyle::Auto;
 };
 
 struct ParsedCommandLine {

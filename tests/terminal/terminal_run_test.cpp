@@ -17,25 +17,44 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Braille cells with dots, or upper half blocks: the maze is on the screen.
-bool ShowsMaze(const std::string& text) {
+// Whether the text holds a character from U+2580 to U+259F (the block elements) for which
+// `which` holds.
+bool HasBlock(const std::string& text, bool (*which)(char32_t)) {
   for (std::size_t i = 0; i + 2 < text.size(); ++i) {
     const auto lead = static_cast<unsigned char>(text[i]);
     const auto second = static_cast<unsigned char>(text[i + 1]);
     const auto third = static_cast<unsigned char>(text[i + 2]);
-    if (lead != 0xE2) continue;
-    if (second >= 0xA0 && second <= 0xA3 && !(second == 0xA0 && third == 0x80)) return true;
-    if (second == 0x96 && third == 0x80) return true;
+    if (lead != 0xE2 || second != 0x96 || third < 0x80 || third > 0x9F) continue;
+    if (which(U'\u2580' + (third - 0x80u))) return true;
   }
   return false;
 }
 
-bool ShowsHalfBlocks(const std::string& text) {
-  return text.find("\u2580") != std::string::npos;
+// The quarter blocks only quadrant pictures have.
+bool QuadrantOnly(char32_t c) {
+  return c == U'\u258C' || c == U'\u2590' || (c >= U'\u2596' && c <= U'\u259F');
 }
 
-bool ShowsBraille(const std::string& text) {
-  return ShowsMaze(text) && !ShowsHalfBlocks(text);
+bool ShowsQuadrants(const std::string& text) {
+  return HasBlock(text, QuadrantOnly);
+}
+
+bool ShowsHalfBlocks(const std::string& text) {
+  return HasBlock(text, [](char32_t c) { return c == U'\u2580'; }) && !ShowsQuadrants(text);
+}
+
+// Any block or a braille cell with dots: the maze is on the screen.
+bool ShowsMaze(const std::string& text) {
+  if (HasBlock(text, [](char32_t) { return true; })) return true;
+  for (std::size_t i = 0; i + 2 < text.size(); ++i) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const auto second = static_cast<unsigned char>(text[i + 1]);
+    const auto third = static_cast<unsigned char>(text[i + 2]);
+    if (lead == 0xE2 && second >= 0xA0 && second <= 0xA3 && !(second == 0xA0 && third == 0x80)) {
+      return true;
+    }
+  }
+  return false;
 }
 
 std::string ReadWhole(const fs::path& path) {
@@ -146,12 +165,12 @@ TEST_F(TerminalRun, AResizeRedrawsAtTheNewSize) {
   ASSERT_TRUE(WaitUntil([&] {
     return pane_->Text().find("Terminal too small") != std::string::npos;
   })) << pane_->Text();
-  pane_->Resize(100, 30);  // braille, two pixels a dot
-  EXPECT_TRUE(WaitUntil([&] { return ShowsBraille(pane_->Text()); })) << pane_->Text();
-  pane_->Resize(330, 110);  // room for every pixel
+  pane_->Resize(100, 30);  // quadrants
+  EXPECT_TRUE(WaitUntil([&] { return ShowsQuadrants(pane_->Text()); })) << pane_->Text();
+  pane_->Resize(330, 125);  // room for every pixel in half blocks
   EXPECT_TRUE(WaitUntil([&] { return ShowsHalfBlocks(pane_->Text()); })) << pane_->Text();
-  pane_->Resize(170, 55);  // braille, a pixel a dot
-  EXPECT_TRUE(WaitUntil([&] { return ShowsBraille(pane_->Text()); })) << pane_->Text();
+  pane_->Resize(170, 55);  // quadrants again
+  EXPECT_TRUE(WaitUntil([&] { return ShowsQuadrants(pane_->Text()); })) << pane_->Text();
   pane_->Keys({"x"});
   EXPECT_EQ(WaitForExit(), "0");
 }

@@ -2,6 +2,7 @@
 
 #include <termios.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -125,7 +126,9 @@ bool SendRest(TerminalFrontend& frontend, int wait_ms) {
 // Renders the screen against what the terminal shows and writes it; what the terminal
 // does not take within wait_ms stays in flight.
 void DrawScreen(TerminalFrontend& frontend, const pc::Machine& machine, int wait_ms) {
-  const ScreenPicture& picture = UpdatePicture(frontend.picture, machine, frontend.size);
+  PictureSettings settings = frontend.cellPicture;
+  settings.colours = {frontend.style.colour_mode, frontend.style.palette};
+  const ScreenPicture& picture = UpdatePicture(frontend.picture, machine, frontend.size, settings);
   FrameInFlight frame;
   frame.notice = picture.layout.encoding == CellEncoding::kTooSmall;
   frame.incremental =
@@ -183,6 +186,7 @@ bool StartTerminalFrontend(TerminalFrontend& frontend, const TtyOptions& options
     return false;
   }
   frontend.style.colour_mode = ColourModeFromColorterm(std::getenv("COLORTERM"));
+  frontend.cellPicture.consoleFont = ConsoleFont(std::getenv("TERM"), ttyname(frontend.tty->fd()));
   if (const auto size = frontend.tty->WindowSize()) frontend.size = *size;
   frontend.counts.bytes = frontend.tty->BytesWritten();
   return true;

@@ -57,6 +57,8 @@ struct FrameInFlight {
 struct TerminalFrontend {
   std::unique_ptr<TtySession> tty;
   RenderStyle style{};
+  // How graphics modes are drawn in cells (the colours follow `style`).
+  PictureSettings cellPicture{};
   TerminalSize size{80, 24};
   FrameBudget budget{};
   // What the terminal shows. Unknown at the start, after a resize and after a cut frame:
