@@ -19,21 +19,17 @@ constexpr CellSize kAssumedCell{1, 2};
 constexpr int kShapeWidth = 4;
 constexpr int kShapeHeight = 3;
 
-// The ordered dither's thresholds: every value 0-63 once, each next one as far as it can be
-// from those before it.
-constexpr std::array<std::array<std::uint8_t, 8>, 8> kBayer = {{
-    {0, 32, 8, 40, 2, 34, 10, 42},
-    {48, 16, 56, 24, 50, 18, 58, 26},
-    {12, 44, 4, 36, 14, 46, 6, 38},
-    {60, 28, 52, 20, 62, 30, 54, 22},
-    {3, 35, 11, 43, 1, 33, 9, 41},
-    {51, 19, 59, 27, 49, 17, 57, 25},
-    {15, 47, 7, 39, 13, 45, 5, 37},
-    {63, 31, 55, 23, 61, 29, 53, 21},
-}};
-
-int BayerAt(int x, int y) {
-  return kBayer[static_cast<std::size_t>(y & 7)][static_cast<std::size_t>(x & 7)];
+// The ordered dither's threshold at x, y, as a fraction of 2^32: the two-dimensional
+// golden-ratio sequence (R2), frac(0.5 + x / p + y / p^2) for the plastic number p. Every
+// rectangle of thresholds, however small or placed, is close to evenly spread over [0, 1),
+// so the rounding it decides evens out on every part of the picture.
+constexpr std::uint64_t kFraction = std::uint64_t{1} << 32;
+std::uint64_t ThresholdAt(int x, int y) {
+  constexpr std::uint64_t kAcross = 3242174889;  // 2^32 / p
+  constexpr std::uint64_t kDown = 2447445414;    // 2^32 / p^2
+  return (static_cast<std::uint64_t>(x) * kAcross + static_cast<std::uint64_t>(y) * kDown +
+          kFraction / 2) %
+         kFraction;
 }
 
 constexpr char32_t kUpperHalfBlock = U'\u2580';
@@ -193,19 +189,37 @@ void Accumulate(const Sampler& sampler, int subColumn, int subRow, Histogram& hi
   }
 }
 
-// The colour a sub-cell shows in 16 colours on its own: one of the colours under it, each as
-// often as its share of the sub-cell, by the dither threshold at its place.
-CellColour DitheredColour(const Histogram& histogram, std::uint32_t total, int threshold) {
-  const std::uint64_t target = static_cast<std::uint64_t>(2 * threshold + 1) * total;
+// Colours for `count` sub-cells (at most kMostFree) that may each have any colour, in 16
+// colours: each colour on as many of them as its share of their area, rounded up or down by
+// the dither `threshold` (counted along the colours, so the counts add up), given to the
+// sub-cells with the most of it under them. A sub-cell of one colour gets that colour.
+constexpr int kMostFree = 4;
+void BalancedColours(const Histogram* histograms, int count, std::uint32_t total,
+                     std::uint64_t threshold, CellColour* colour) {
+  std::array<CellColour, kMostFree> shown{};
+  int filled = 0;
   std::uint64_t sum = 0;
-  CellColour last = 0;
+  std::uint64_t before = 0;  // sub-cells given to the colours so far
   for (std::size_t k = 0; k < 16; ++k) {
-    if (histogram[k] == 0) continue;
-    sum += histogram[k];
-    last = static_cast<CellColour>(k);
-    if (sum * 128 > target) return last;
+    for (int i = 0; i < count; ++i)
+      sum += histograms[i][k];
+    const std::uint64_t upTo = (sum * kFraction + threshold * total) / (kFraction * total);
+    for (; before < upTo && filled < count; ++before)
+      shown[static_cast<std::size_t>(filled++)] = static_cast<CellColour>(k);
   }
-  return last;
+  // The order of the shown colours over the sub-cells with the most area in their colours.
+  std::uint64_t best = 0;
+  bool first = true;
+  do {
+    std::uint64_t area = 0;
+    for (int i = 0; i < count; ++i)
+      area += histograms[i][shown[static_cast<std::size_t>(i)]];
+    if (first || area > best) {
+      best = area;
+      first = false;
+      std::copy(shown.begin(), shown.begin() + count, colour);
+    }
+  } while (std::next_permutation(shown.begin(), shown.begin() + count));
 }
 
 // A cell from its sub-cells' colours (at most two different ones).
@@ -339,12 +353,9 @@ void SixteenColours(const Sampler& sampler, const std::array<Histogram, kMostSub
   const std::uint32_t total = sampler.total;
   const auto subColumn = [&](int k) { return column * sub.across + k % sub.across; };
   const auto subRow = [&](int k) { return row * sub.down + k / sub.across; };
-  if (encoding == CellEncoding::kHalfBlock || encoding == CellEncoding::kAscii) {
-    // At most two sub-cells: each may have its own colour.
-    for (int k = 0; k < count; ++k) {
-      colour[static_cast<std::size_t>(k)] = DitheredColour(histograms[static_cast<std::size_t>(k)],
-                                                           total, BayerAt(subColumn(k), subRow(k)));
-    }
+  if (encoding == CellEncoding::kHalfBlock) {
+    // Two sub-cells, each of any colour.
+    BalancedColours(histograms.data(), count, total, ThresholdAt(column, row), colour.data());
     return;
   }
   std::array<std::uint64_t, 16> area{};
@@ -361,21 +372,19 @@ void SixteenColours(const Sampler& sampler, const std::array<Histogram, kMostSub
     colour[static_cast<std::size_t>(k)] = static_cast<CellColour>(largest);
   if (rest == 0) return;
   // The other colour, picked among the rest in proportion to their areas.
-  const std::uint64_t pick =
-      static_cast<std::uint64_t>(2 * (63 - BayerAt(row + 5, column + 2)) + 1) * rest;
+  const std::uint64_t pick = ThresholdAt(row, column) * rest;
   std::size_t other = largest;
   std::uint64_t sum = 0;
   for (std::size_t c = 0; c < 16; ++c) {
     if (c == largest || area[c] == 0) continue;
     other = c;
     sum += area[c];
-    if (sum * 128 > pick) break;
+    if (sum * kFraction > pick) break;
   }
   // Its sub-cells: the rest's area in sub-cells, rounded by the dither.
-  const std::uint64_t threshold = static_cast<std::uint64_t>(2 * BayerAt(column, row) + 1);
-  const auto otherCount = static_cast<int>(
-      std::min<std::uint64_t>((rest * 128 + threshold * total) / (128 * std::uint64_t{total}),
-                              static_cast<std::uint64_t>(count)));
+  const auto otherCount = static_cast<int>(std::min<std::uint64_t>(
+      (rest * kFraction + ThresholdAt(column, row) * total) / (kFraction * total),
+      static_cast<std::uint64_t>(count)));
   // Those with the most of the rest under them; between equals, the dither's order.
   std::array<int, kMostSubCells> order{};
   for (int k = 0; k < count; ++k)
@@ -385,7 +394,7 @@ void SixteenColours(const Sampler& sampler, const std::array<Histogram, kMostSub
   };
   std::sort(order.begin(), order.begin() + count, [&](int a, int b) {
     if (restOf(a) != restOf(b)) return restOf(a) > restOf(b);
-    return BayerAt(subColumn(a), subRow(a)) < BayerAt(subColumn(b), subRow(b));
+    return ThresholdAt(subColumn(a), subRow(a)) < ThresholdAt(subColumn(b), subRow(b));
   });
   for (int i = 0; i < otherCount; ++i) {
     colour[static_cast<std::size_t>(order[static_cast<std::size_t>(i)])] =
@@ -408,6 +417,21 @@ Cell DrawCell(const Sampler& sampler, int column, int row) {
     SixteenColours(sampler, histograms, count, column, row, colour);
   }
   return MakeCell(sampler.layout.encoding, colour.data(), count, sampler.colours.palette);
+}
+
+// Ascii cells in 16 colours, `count` of them from `column` on: one sub-cell each, taken
+// together so that their colours' counts follow their areas.
+void DrawAsciiCells(const Sampler& sampler, int column, int row, int count, CellGrid& grid) {
+  std::array<Histogram, kMostFree> histograms;
+  for (int i = 0; i < count; ++i)
+    Accumulate(sampler, column + i, row, histograms[static_cast<std::size_t>(i)]);
+  std::array<CellColour, kMostFree> colour{};
+  BalancedColours(histograms.data(), count, sampler.total, ThresholdAt(column / kMostFree, row),
+                  colour.data());
+  for (int i = 0; i < count; ++i) {
+    CellAt(grid, column + i, row) = MakeCell(
+        CellEncoding::kAscii, &colour[static_cast<std::size_t>(i)], 1, sampler.colours.palette);
+  }
 }
 
 bool DrawsPixels(CellEncoding encoding) {
@@ -522,6 +546,12 @@ void DrawCellRows(const PixelFrame& frame, const Layout& layout, const CellColou
   firstRow = std::max(firstRow, 0);
   endRow = std::min(endRow, layout.rows);
   for (int row = firstRow; row < endRow; ++row) {
+    if (layout.encoding == CellEncoding::kAscii && colours.mode == ColourMode::kAnsi16) {
+      for (int column = 0; column < layout.columns; column += kMostFree) {
+        DrawAsciiCells(sampler, column, row, std::min(kMostFree, layout.columns - column), grid);
+      }
+      continue;
+    }
     for (int column = 0; column < layout.columns; ++column) {
       CellAt(grid, column, row) = DrawCell(sampler, column, row);
     }
