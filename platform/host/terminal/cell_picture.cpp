@@ -468,13 +468,15 @@ Layout PlaceCellPicture(TerminalSize terminal, CellSize cell, int frameWidth_px,
   const std::int64_t narrow = std::int64_t{kShapeHeight} * cell.width_px;
   const std::int64_t roomColumns = terminal.columns;
   const std::int64_t roomRows = terminal.rows;
-  // Every column and the rows they are worth, rounded to the nearest; where those do not
-  // fit, every row and the columns they are worth.
+  // The picture is as many rows tall as the window has, or as its columns are worth at
+  // 4:3 where that is less (a real number), and as many columns wide as that is worth,
+  // each rounded to the nearest: both grow with the window and never jump.
   std::int64_t columns = roomColumns;
-  std::int64_t rows = (2 * roomColumns * narrow + wide) / (2 * wide);
-  if (rows > roomRows) {
-    rows = roomRows;
+  std::int64_t rows = roomRows;
+  if (roomRows * wide <= roomColumns * narrow) {
     columns = std::min(roomColumns, (2 * roomRows * wide + narrow) / (2 * narrow));
+  } else {
+    rows = (2 * roomColumns * narrow + wide) / (2 * wide);
   }
   columns = std::max<std::int64_t>(columns, 1);
   rows = std::max<std::int64_t>(rows, 1);
