@@ -372,7 +372,7 @@ void SixteenColours(const Sampler& sampler, const std::array<Histogram, kMostSub
     colour[static_cast<std::size_t>(k)] = static_cast<CellColour>(largest);
   if (rest == 0) return;
   // The other colour, picked among the rest in proportion to their areas.
-  const std::uint64_t pick = ThresholdAt(row, column) * rest;
+  const std::uint64_t pick = ThresholdAt(row + 1, column) * rest;
   std::size_t other = largest;
   std::uint64_t sum = 0;
   for (std::size_t c = 0; c < 16; ++c) {
