@@ -50,9 +50,8 @@ bool ShowsHalfBlocks(const std::string& text) {
   return HasBlock(text, [](char32_t c) { return c == U'\u2580'; }) && !ShowsQuadrants(text);
 }
 
-// Any block or a braille cell with dots: the maze is on the screen.
-bool ShowsMaze(const std::string& text) {
-  if (HasBlock(text, [](char32_t) { return true; })) return true;
+// A braille cell with dots.
+bool ShowsBraille(const std::string& text) {
   for (std::size_t i = 0; i + 2 < text.size(); ++i) {
     const auto lead = static_cast<unsigned char>(text[i]);
     const auto second = static_cast<unsigned char>(text[i + 1]);
@@ -62,6 +61,16 @@ bool ShowsMaze(const std::string& text) {
     }
   }
   return false;
+}
+
+// Any block or a braille cell with dots: the maze is on the screen.
+bool ShowsMaze(const std::string& text) {
+  return HasBlock(text, [](char32_t) { return true; }) || ShowsBraille(text);
+}
+
+// Only # and spaces: the maze in ascii.
+bool ShowsAscii(const std::string& text) {
+  return text.find("##") != std::string::npos && !ShowsMaze(text);
 }
 
 std::string ReadWhole(const fs::path& path) {
@@ -180,6 +189,21 @@ TEST_F(TerminalRun, AResizeRedrawsAtTheNewSize) {
   EXPECT_TRUE(WaitUntil([&] { return ShowsQuadrants(pane_->Text()); })) << pane_->Text();
   pane_->Keys({"x"});
   EXPECT_EQ(WaitForExit(), "0");
+}
+
+TEST_F(TerminalRun, TheCellsOptionChoosesHowThePictureIsDrawn) {
+  const struct {
+    const char* style;
+    bool (*shows)(const std::string&);
+  } cases[] = {{"halfblock", ShowsHalfBlocks}, {"braille", ShowsBraille}, {"ascii", ShowsAscii}};
+  for (const auto& c : cases) {
+    StartPane(100, 30);
+    RunInPane(std::string("./mw --cells ") + c.style);
+    EXPECT_TRUE(WaitUntil([&] { return c.shows(pane_->Text()); })) << c.style << ":\n"
+                                                                   << pane_->Text();
+    pane_->Keys({"x"});
+    EXPECT_EQ(WaitForExit(), "0");
+  }
 }
 
 TEST_F(TerminalRun, TheErrorReportShowsOnTheVirtualScreenAndStaysAfterwards) {
