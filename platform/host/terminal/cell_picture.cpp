@@ -392,10 +392,18 @@ void SixteenColours(const Sampler& sampler, const std::array<Histogram, kMostSub
   const auto restOf = [&](int k) {
     return total - histograms[static_cast<std::size_t>(k)][largest];
   };
-  std::sort(order.begin(), order.begin() + count, [&](int a, int b) {
+  const auto before = [&](int a, int b) {
     if (restOf(a) != restOf(b)) return restOf(a) > restOf(b);
     return ThresholdAt(subColumn(a), subRow(a)) < ThresholdAt(subColumn(b), subRow(b));
-  });
+  };
+  // Eight at most: sorted by insertion.
+  for (int i = 1; i < count; ++i) {
+    const int k = order[static_cast<std::size_t>(i)];
+    int j = i;
+    for (; j > 0 && before(k, order[static_cast<std::size_t>(j - 1)]); --j)
+      order[static_cast<std::size_t>(j)] = order[static_cast<std::size_t>(j - 1)];
+    order[static_cast<std::size_t>(j)] = k;
+  }
   for (int i = 0; i < otherCount; ++i) {
     colour[static_cast<std::size_t>(order[static_cast<std::size_t>(i)])] =
         static_cast<CellColour>(other);
