@@ -43,6 +43,10 @@ struct KittyImage {
 std::string EncodeKitty(const PixelFrame& frame, const pc::Palette& palette,
                         const PixelPlacement& placement, PixelRect changed, KittyImage& image);
 
+// A terminal may drop its images when the screen is cleared (kitty does on ED 2): after a
+// clear, DeleteKitty (or a fresh KittyImage) makes the next EncodeKitty send the picture
+// whole.
+
 // The bytes that delete the images drawn (a=d, d=I: placements and data) and forget them:
 // for mode changes, clears, resizes and the end. Empty when nothing is drawn.
 std::string DeleteKitty(KittyImage& image);

@@ -153,6 +153,10 @@ int PieceSize(int total, int cell, int limit) {
 
 }  // namespace
 
+TerminalSize SixelRoom(TerminalSize terminal) {
+  return {terminal.columns, std::max(terminal.rows - 1, 0)};
+}
+
 std::string EncodeSixel(const PixelFrame& frame, const pc::Palette& palette,
                         const PixelPlacement& placement, PixelRect changed,
                         const SixelLimits& limits) {

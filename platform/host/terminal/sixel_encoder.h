@@ -10,6 +10,11 @@
 
 namespace host::terminal {
 
+// The room to place a sixel picture in (PlacePixels): all but the bottom row. xterm scrolls
+// the screen when any band of an image but its first begins on the bottom row, whatever the
+// modes, so a sixel picture cannot use that row whole.
+TerminalSize SixelRoom(TerminalSize terminal);
+
 // What the terminal can take (its answers to XTSMGRAPHICS); 0 where unknown.
 struct SixelLimits {
   int colourRegisters = 0;  // 0: 16, what a VT340 has and all an EGA palette needs
@@ -24,8 +29,9 @@ struct SixelLimits {
 // (the terminal cannot scale a sixel): every screen pixel of the rectangle is drawn. Images
 // larger than the limits are cut into cell-aligned pieces; with fewer registers than colours
 // the rarer colours are drawn in the nearest kept one. The cursor is kept to the right of
-// the image (private mode 8452, set around each image) so that an image on the bottom row
-// never scrolls the screen; it is left at an unspecified place. Empty when nothing shows or
+// the images (private mode 8452, set before them and reset after) and no image ends in a
+// graphics new line, so that an image reaching the last row of the room never scrolls the
+// screen; the cursor is left at an unspecified place. Empty when nothing shows or
 // the placement is not Usable().
 std::string EncodeSixel(const PixelFrame& frame, const pc::Palette& palette,
                         const PixelPlacement& placement, PixelRect changed,
