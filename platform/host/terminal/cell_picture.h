@@ -26,19 +26,23 @@
 //
 // Colours in 16. A mix cannot be shown, and the palette colour nearest a mix is often on no
 // pixel at all: the nearest to light blue lines on black is dark blue. So a cell shows the
-// colours under it, each over as many of its sub-cells as its share of the cell's area: the
-// cell's largest colour and one other, which takes the area of all the others (one of them,
-// picked in proportion to their areas). Counts of sub-cells are rounded up or down by an
-// ordered dither over the cells, so the rounding evens out over any region of a few cells,
-// and the other colour goes to the sub-cells with the most of it under them. A cell of a
-// single colour shows exactly that colour.
+// colours under it, each over as many sub-cells as its share of their area, the counts
+// rounded up or down by an ordered dither (thresholds from the R2 sequence, even over any
+// few cells), so that the rounding evens out over every region. Half blocks: each half
+// any colour, the two halves of a cell rounded together; ascii: likewise four cells along
+// a row at a time. Quadrants and braille have two colours a cell: the largest keeps its
+// share, and one other colour takes the area of all the rest (one of them, picked by the
+// dither in proportion to their areas). The sub-cells with the most of a colour under them
+// take it. A cell of a single colour shows exactly that colour.
 //
 // Shares. A colour's share of the picture is the fraction of the picture's sub-cells shown
 // in it (the glyph's part of a cell in its foreground colour, the rest in its background).
 // In 16 colours every colour's share is its share of the screen on average over the dither:
 // the fraction of the screen's area in it. In 24-bit a mixed colour counts as the mix of
 // palette colours it is made of, and the mixes keep every pixel's area, so the shares are
-// the screen's.
+// the screen's (but for rows or columns of pixels shown twice where every pixel fits). On
+// the maze the 16-colour shares are within about a point of the screen's from 20 rows up
+// and within 4 points in the smallest pictures (tests/terminal/cell_picture_test.cpp).
 #pragma once
 
 #include <cstdint>
