@@ -338,12 +338,12 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  // A common window (scaled braille), and one with room for every pixel (half blocks).
+  // A common window (quadrants), and one with room for every pixel (half blocks).
   Scenario paced;
   paced.args = {"--display", "terminal", "--speed", "1"};
   Scenario pixels = paced;
   pixels.columns = 320;
-  pixels.rows = 100;
+  pixels.rows = 120;
   Scenario fast;
   fast.args = {"--display", "terminal", "--speed", "max"};
   fast.window_s = 3;

@@ -27,6 +27,7 @@ bool StartFrontend(Frontend& frontend, DisplayKind kind, const Options& options,
         frontend.terminal.reset();
         return false;
       }
+      frontend.terminal->cellPicture.cells = options.cells;
       break;
     }
     case DisplayKind::Window: {

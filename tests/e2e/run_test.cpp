@@ -153,6 +153,7 @@ TEST(CommandLine, BadOptionsGetOneLineAndExitCode2) {
                                                {"--press", "x"},
                                                {"--press", "1:nokey"},
                                                {"--display"},
+                                               {"--cells", "braile"},
                                                {"--adapter", "vga2"},
                                                {"--start-cursor", "0,1"},
                                                {"--start-mode", "03h-50", "--adapter", "ega"},

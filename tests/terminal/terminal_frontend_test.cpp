@@ -179,13 +179,17 @@ TEST_F(TerminalFrontendTest, AFrameCarriesOnlyWhatChangedAndNothingWhenNothingDi
   PresentWhenAllowed();
   EXPECT_EQ(Drain(), "");
 
-  pc::SetPixel(machine_.display, 100, 60, 14);
+  // A yellow square of 6×6 pixels: a few cells of the 147 × 55 picture.
+  for (int y = 60; y < 66; ++y) {
+    for (int x = 100; x < 106; ++x)
+      pc::SetPixel(machine_.display, x, y, 14);
+  }
   PresentWhenAllowed();
   const std::string change = Drain();
   EXPECT_EQ(change.rfind("\x1b[?2026h", 0), 0u);
   EXPECT_FALSE(Contains(change, "\x1b[2J"));
-  EXPECT_TRUE(Contains(change, "\u2801"));  // one dot, top left of its cell
-  EXPECT_LT(change.size(), 48u);
+  EXPECT_TRUE(Contains(change, "103m"));  // a cell all yellow: a space on bright yellow
+  EXPECT_LT(change.size(), 160u);
   EXPECT_EQ(frontend_.counts.frames, 2u);
 }
 
@@ -262,7 +266,10 @@ TEST_F(TerminalFrontendTest, AResizeIsWantedAtOnceAndDrawnAtTheNewSize) {
   PresentWhenAllowed();
   EXPECT_FALSE(FrameWanted(frontend_));
   EXPECT_EQ(frontend_.size, (TerminalSize{100, 30}));
-  EXPECT_EQ(frontend_.layout.encoding, CellEncoding::kScaledBraille);
+  // 4:3 in cells twice as tall as wide: 80 columns for 30 rows.
+  EXPECT_EQ(frontend_.layout.origin_column, 10);
+  EXPECT_EQ(frontend_.layout.columns, 80);
+  EXPECT_EQ(frontend_.layout.rows, 30);
   EXPECT_TRUE(Contains(Drain(), "\x1b[2J"));
 }
 

@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <termios.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -262,7 +263,10 @@ bool SendRest(TerminalFrontend& frontend, int wait_ms) {
 // The bytes of a frame in cells; sets frame.incremental and frame.notice.
 std::string CellFrameBytes(TerminalFrontend& frontend, const pc::Machine& machine,
                            FrameInFlight& frame) {
-  const ScreenPicture& picture = UpdatePicture(frontend.picture, machine, frontend.size);
+  PictureSettings settings = frontend.cellPicture;
+  settings.colours = {frontend.style.colour_mode, frontend.style.palette};
+  settings.cell = CellSizeNow(frontend);
+  const ScreenPicture& picture = UpdatePicture(frontend.picture, machine, frontend.size, settings);
   frame.notice = picture.layout.encoding == CellEncoding::kTooSmall;
   frame.incremental = frontend.screen_known && !frontend.notice_shown && !frontend.pixelsShown &&
                       frontend.layout == picture.layout;
@@ -395,6 +399,7 @@ bool StartTerminalFrontend(TerminalFrontend& frontend, const TtyOptions& options
       ColourModeFromColorterm(std::getenv("COLORTERM")) == ColourMode::kTrueColour ||
       frontend.answers.trueColour;
   frontend.style.colour_mode = trueColour ? ColourMode::kTrueColour : ColourMode::kAnsi16;
+  frontend.cellPicture.consoleFont = ConsoleFont(std::getenv("TERM"), ttyname(frontend.tty->fd()));
   if (const auto size = frontend.tty->WindowSize()) frontend.size = *size;
   frontend.windowPx = frontend.tty->WindowSizePx();
   frontend.counts.bytes = frontend.tty->BytesWritten();

@@ -93,6 +93,8 @@ struct TerminalFrontend {
   std::optional<WindowPixels> windowPx;  // from the kernel, read at the start and on resizes
   bool askCellSize = false;              // the next frame asks the terminal for its cell size
   RenderStyle style{};
+  // How graphics modes are drawn in cells (the colours follow `style`).
+  PictureSettings cellPicture{};
   TerminalSize size{80, 24};
   FrameBudget budget{};
   // What the terminal shows. Unknown at the start, after a resize and after a cut frame:
