@@ -87,6 +87,11 @@ struct Scenario {
   std::vector<std::string> args;
   int columns = 120;
   int rows = 40;
+  // The character cell in pixels, as the kernel's window size says; 0: it says nothing.
+  int cellWidth_px = 0;
+  int cellHeight_px = 0;
+  // What the terminal answers once the start-up queries are in (they end with CSI c).
+  std::string replies = "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c";  // xterm without sixel
   double beforeWindow_s = 1.5;  // from the first maze frame, for the start-up to settle
   double window_s = 6;          // the steady part that the rates come from
   long readLimit_Bps = 0;       // a slow terminal: at most this many bytes a second; 0 none
@@ -161,6 +166,8 @@ Recording Run(const std::string& binary, const Scenario& s) {
   winsize size{};
   size.ws_col = static_cast<unsigned short>(s.columns);
   size.ws_row = static_cast<unsigned short>(s.rows);
+  size.ws_xpixel = static_cast<unsigned short>(s.columns * s.cellWidth_px);
+  size.ws_ypixel = static_cast<unsigned short>(s.rows * s.cellHeight_px);
   int master = -1;
   const auto start = Clock::now();
   const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
@@ -168,6 +175,8 @@ Recording Run(const std::string& binary, const Scenario& s) {
   if (pid == 0) {
     setenv("TERM", "xterm-256color", 1);
     unsetenv("COLORTERM");
+    unsetenv("TMUX");
+    unsetenv("TERM_PROGRAM");
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(binary.c_str()));
     for (const auto& a : s.args)
@@ -193,10 +202,15 @@ Recording Run(const std::string& binary, const Scenario& s) {
   bool windowOpen = false;
   bool open = true;  // the pseudo-terminal still has bytes or a writer
   rusage usage{};
+  bool replied = false;
   // After the exit the terminal goes on reading at its pace what is still queued: it gets
   // its state back when the restore sequence reaches it.
   while (open && (r.exitAt_s < 0 || Since(start, Clock::now()) < r.exitAt_s + 10)) {
     const double now_s = Since(start, Clock::now());
+    if (!replied && r.output.find("\x1b[c") != std::string::npos) {
+      replied = true;
+      if (write(master, s.replies.data(), s.replies.size()) < 0) kill(pid, SIGKILL);
+    }
     if (!mazeAt_s && (mazeAt_s = FirstMazeFrame(Frames(r)))) {
       r.windowStart_s = *mazeAt_s + s.beforeWindow_s;
       r.windowEnd_s = r.windowStart_s + s.window_s;
@@ -324,12 +338,12 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  // A common window (scaled braille), and one with room for every pixel (half blocks).
+  // A common window (quadrants), and one with room for every pixel (half blocks).
   Scenario paced;
   paced.args = {"--display", "terminal", "--speed", "1"};
   Scenario pixels = paced;
   pixels.columns = 320;
-  pixels.rows = 100;
+  pixels.rows = 120;
   Scenario fast;
   fast.args = {"--display", "terminal", "--speed", "max"};
   fast.window_s = 3;
@@ -344,5 +358,48 @@ int main(int argc, char** argv) {
   ok &= Report(named(fast, "--speed max"), Run(binary, fast), true, true, {"-", "-", ">= 30"});
   ok &= Report(named(slow, "--speed max, a terminal taking 100 KiB/s"), Run(binary, slow), true,
                false, {});
+
+  // Real pixels, each way, on a terminal that answers as xterm -ti vt340 (8 × 17 cells),
+  // kitty (9 × 20) or iTerm2 (8 × 17) would: a window of 100 × 30 cells, and one filling
+  // a 1600 × 1000 screen.
+  struct Encoder {
+    const char* name;
+    int cellWidth_px;
+    int cellHeight_px;
+    const char* fullScreenBytes;  // the target in the full screen
+  };
+  const Encoder encoders[] = {
+      {"sixel", 8, 17, "< 100"}, {"kitty", 9, 20, "< 20"}, {"iterm", 8, 17, "< 20"}};
+  for (const Encoder& e : encoders) {
+    for (const bool fullScreen : {false, true}) {
+      Scenario shown = paced;
+      shown.cellWidth_px = e.cellWidth_px;
+      shown.cellHeight_px = e.cellHeight_px;
+      shown.columns = fullScreen ? 1600 / e.cellWidth_px : 100;
+      shown.rows = fullScreen ? 1000 / e.cellHeight_px : 30;
+      const std::string width = std::to_string(shown.columns * e.cellWidth_px);
+      const std::string height = std::to_string(shown.rows * e.cellHeight_px);
+      const std::string name = e.name;
+      if (name == "sixel") {
+        shown.replies = "\x1bP>|XTerm(379)\x1b\\\x1b[?1;0;256S\x1b[?2;0;" + width + ";" + height +
+                        "S\x1b[?63;1;2;4;6;9;15;16;22;28c";
+      } else if (name == "kitty") {
+        shown.replies = "\x1b_Gi=31;OK\x1b\\\x1bP>|kitty(0.26.5)\x1b\\\x1b[?62;c";
+      } else {
+        shown.replies = "\x1bP>|iTerm2 3.5.0\x1b\\\x1b[?62;c";
+      }
+      shown.args.push_back("--pixels");
+      shown.args.push_back(e.name);
+      Scenario quick = shown;
+      quick.args = {"--display", "terminal", "--speed", "max", "--pixels", e.name};
+      quick.window_s = 3;
+      const std::string what =
+          name + (fullScreen ? ", full screen " : ", ") + width + "x" + height + " px";
+      ok &= Report(named(shown, (what + ", --speed 1").c_str()), Run(binary, shown), true,
+                   !fullScreen, {"< 3", fullScreen ? e.fullScreenBytes : "< 20", "-"});
+      ok &= Report(named(quick, (what + ", --speed max").c_str()), Run(binary, quick), true, false,
+                   {"-", "-", ">= 30"});
+    }
+  }
   return ok ? 0 : 1;
 }

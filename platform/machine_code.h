@@ -18,5 +18,6 @@
 void CallAbsolute(std::initializer_list<std::uint16_t> nearAddresses,
                   const CallSite& site = CallSite::current());
 
-// Far more than any routine of the program needs: a copy of 65,535 bytes runs about 460,000.
+// Far more than any routine of the program needs: a copy of 65,535 bytes runs 524,302
+// instructions (eight a byte and 22 around them).
 inline constexpr std::uint64_t MachineCodeLimit = 4'000'000;

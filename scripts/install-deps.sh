@@ -8,9 +8,13 @@ set -eu
 case "${1:-}" in
   program) set -- g++ cmake ninja-build pkg-config libpng-dev zlib1g-dev libsdl2-dev \
                  console-setup-linux ;;
+  # The tests also run mazewalk in tmux, in xterm and kitty on a private X server, check
+  # the x86 core against Unicorn, and CI builds with clang (14, and 16 for the fuzzers),
+  # runs the default build on an emulated older processor and makes the Debian package.
   tests)   set -- g++ cmake ninja-build pkg-config libpng-dev zlib1g-dev libsdl2-dev \
                  console-setup-linux libgtest-dev tmux xvfb xterm kitty x11-utils xdotool \
-                 imagemagick libx11-dev libunicorn-dev ;;
+                 imagemagick libx11-dev xfonts-base fonts-dejavu-core libunicorn-dev \
+                 clang-format clang-14 clang-16 libclang-rt-16-dev qemu-user dpkg-dev file ;;
   *) echo "usage: $0 program|tests" >&2; exit 2 ;;
 esac
 missing=

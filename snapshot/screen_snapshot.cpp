@@ -39,8 +39,8 @@ std::uint16_t CellOffset(const float& row, const float& col) {
   return static_cast<std::uint16_t>(RoundToInt16(offset));
 }
 
-// A span first..last of rows or columns, last >= first - 1 (checked by the caller), lies
-// on the page: first within 1..size, last at most size. last = first - 1 is an empty span.
+// A span first..last of rows or columns with at least one in it (checked by the caller)
+// lies on the page: first within 1..size, last at most size.
 bool SpanFitsPage(const float& first, const float& last, const float& size) {
   return first >= 1 && first <= size && last <= size;
 }
@@ -57,12 +57,15 @@ ScreenSnapshot SaveRegion(const float& top, const float& left, const float& bott
   }
   const auto length = static_cast<std::int16_t>(rows * cols * 2 + 2);
   if (length < 0) RaiseError(IllegalFunctionCall, CallSite::current());
-  if (!SpanFitsPage(top, bottom, PageRows) || !SpanFitsPage(left, right, PageColumns)) {
+  // An empty rectangle has no cell that could lie off the page, wherever it is.
+  const bool empty = rows == 0 || cols == 0;
+  if (!empty && (!SpanFitsPage(top, bottom, PageRows) || !SpanFitsPage(left, right, PageColumns))) {
     RaiseError(IllegalFunctionCall, CallSite::current());
   }
   ScreenSnapshot result = NewString(length);
   SetStringByte(result, 0, static_cast<std::uint8_t>(rows));
   SetStringByte(result, 1, static_cast<std::uint8_t>(cols));
+  if (empty) return result;
 
   const std::uint16_t dataAddress = StringAddress(result);
   const auto rowBytes = static_cast<std::uint16_t>(cols * 2);
@@ -86,6 +89,8 @@ void RestoreRegion(const ScreenSnapshot& snapshot, const float& row, const float
   const std::int16_t rows = StringByte(snapshot, 0);
   const std::int16_t cols = StringByte(snapshot, 1);
   if (length < rows * cols * 2 + 2) RaiseError(IllegalFunctionCall, CallSite::current());
+  // An empty snapshot writes nothing, wherever it is put.
+  if (rows == 0 || cols == 0) return;
   if (!SpanFitsPage(row, row + static_cast<float>(rows) - 1, PageRows) ||
       !SpanFitsPage(col, col + static_cast<float>(cols) - 1, PageColumns)) {
     RaiseError(IllegalFunctionCall, CallSite::current());

@@ -17,11 +17,12 @@ extern std::uint16_t VideoSegment;
 extern std::int16_t PageOffset;
 
 // The cells of rows top..bottom, columns left..right (1-based, inclusive). An empty
-// rectangle (bottom = top - 1 or right = left - 1) gives just the header.
-// IllegalFunctionCall for a rectangle outside the 25x80 page; OutOfStringSpace.
+// rectangle (bottom = top - 1 or right = left - 1) gives just the header, wherever it lies,
+// the page's edges and beyond included. IllegalFunctionCall for a rectangle with a cell
+// outside the 25x80 page, or more than 255 rows or columns; OutOfStringSpace.
 ScreenSnapshot SaveRegion(const float& top, const float& left, const float& bottom,
                           const float& right);
-// Writes the snapshot's cells back with its top left cell at row, col (1-based).
-// IllegalFunctionCall for a snapshot shorter than its header says or a position that puts
-// it outside the 25x80 page.
+// Writes the snapshot's cells back with its top left cell at row, col (1-based); an empty
+// snapshot writes nothing, wherever it is put. IllegalFunctionCall for a snapshot shorter
+// than its header says or a position that puts a cell outside the 25x80 page.
 void RestoreRegion(const ScreenSnapshot& snapshot, const float& row, const float& col);

@@ -41,13 +41,17 @@ bool StartFrontend(Frontend& frontend, DisplayKind kind, const Options& options,
     case DisplayKind::None:
       if (options.consoleKeys) StartConsoleKeys(frontend);
       break;
-    case DisplayKind::Terminal:
+    case DisplayKind::Terminal: {
       frontend.terminal = std::make_unique<terminal::TerminalFrontend>();
-      if (!terminal::StartTerminalFrontend(*frontend.terminal, {}, error)) {
+      terminal::PictureOptions picture;
+      picture.pixels = options.pixels;
+      if (!terminal::StartTerminalFrontend(*frontend.terminal, {}, error, picture)) {
         frontend.terminal.reset();
         return false;
       }
+      frontend.terminal->cellPicture.cells = options.cells;
       break;
+    }
     case DisplayKind::Window: {
       // Drawn into the given window, else into a screensaver's when it gives one.
       const auto windowId = options.windowId ? options.windowId : window::ScreensaverWindow();

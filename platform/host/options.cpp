@@ -7,6 +7,7 @@
 #include <exception>
 #include <span>
 #include <string_view>
+#include <utility>
 
 #include "platform/host/key_names.h"
 #include "platform/host/pacing.h"
@@ -72,8 +73,11 @@ constexpr OptionRow kOptions[] = {
      "how the terminal draws pixels (default auto: the best the terminal answers for, cells "
      "under tmux or screen); cells: in character cells"},
     {OptionId::Cells, "--cells", "", Takes::Choice, "",
-     "how pictures are drawn in character cells where there are no pixel graphics (default "
-     "auto); ascii: a space and # in colour, for the simplest terminals"},
+     "how graphics modes are drawn in character cells where there are no pixel graphics: "
+     "halfblock (two colours a cell, top and bottom), quadrant (2x2 blocks in two colours), "
+     "braille (2x4 dots in one colour on another), ascii (# and space in colour, for any "
+     "terminal); auto (default): half blocks where every pixel fits, else quadrants, and half "
+     "blocks on the Linux console"},
     {OptionId::Fullscreen, "--fullscreen", "", Takes::Nothing, "",
      "the window display fills the screen"},
     {OptionId::WindowId, "--window-id", "", Takes::Value, "ID",

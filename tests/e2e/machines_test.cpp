@@ -1,7 +1,9 @@
 // The machine the command line describes: what it refuses before the run, the start
 // screen it loads, and what the program finds in the BIOS data area at start.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "platform/host/options.h"
@@ -14,9 +16,13 @@ namespace {
 using namespace testing_support;
 using Strings = std::vector<std::string>;
 
-std::filesystem::path WriteFile(const std::string& name, const std::string& bytes) {
+std::filesystem::path ScreenFile(const std::string& name) {
   static const auto dir = TempDir("screen-files");
-  const auto path = dir / name;
+  return dir / name;
+}
+
+std::filesystem::path WriteFile(const std::string& name, const std::string& bytes) {
+  const auto path = ScreenFile(name);
   std::ofstream(path, std::ios::binary) << bytes;
   return path;
 }
@@ -46,6 +52,12 @@ TEST(CommandLine, OutOfRangeValuesAreRefusedBeforeTheRun) {
                                  "5\n");
   const auto shortCells =
       WriteFile("short.cells", Repeat(std::string("\xFF\x07", 2), 999) + "\xFF");
+  // A FIFO with no writer, which an open would wait on for ever, and a file far larger than
+  // any screen, which must not be read.
+  const auto fifo = ScreenFile("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const auto huge = WriteFile("huge.txt", "");
+  std::filesystem::resize_file(huge, std::uintmax_t{1} << 32);
   for (const Case& c : {
            Case{{"--adapter", "cga", "--start-mode", "03h-43"}, "--start-mode"},
            Case{{"--adapter", "ega200", "--start-mode", "03h-43"}, "--start-mode"},
@@ -77,6 +89,8 @@ TEST(CommandLine, OutOfRangeValuesAreRefusedBeforeTheRun) {
            Case{{"--dos-version", "2.100"}, "--dos-version"},
            Case{{"--press", "1:ctrl-brake"}, "--press"},
            Case{{"--press", "1:f4294967297"}, "--press"},  // once wrapped round to F1
+           // Found by the fuzzer: a function-key number too large for an int.
+           Case{{"--press", "5:f122222222222222222222222222222222"}, "--press"},
            Case{{"--press", "1:f13"}, "--press"},
            Case{{"--start-screen", "/nonexistent/screen.txt"}, "--start-screen"},
            Case{{"--start-screen", longLine.string()}, "--start-screen"},
@@ -89,6 +103,11 @@ TEST(CommandLine, OutOfRangeValuesAreRefusedBeforeTheRun) {
            Case{{"--start-screen", tab.string()}, "--start-screen"},
            Case{{"--start-screen", loneCr.string()}, "--start-screen"},
            Case{{"--start-screen", shortCells.string()}, "--start-screen"},
+           Case{{"--start-screen", fifo.string()}, "--start-screen"},
+           Case{{"--start-screen", huge.string()}, "--start-screen"},
+           // Control characters in a value are not written to the terminal as they are.
+           Case{{"--adapter", "vga\n\x1b[2J\x7f\xc2\x9b\x01"}, "--adapter"},
+           Case{{"--start-screen", "no\rsuch\x1b]0;file\a"}, "--start-screen"},
            // 4000 bytes are an 80x25 page, not a 40x25 one.
            Case{{"--start-mode", "01h", "--start-screen",
                  WriteFile("80x25.cells", Repeat("\xDB\x1E", 2000)).string()},
@@ -104,6 +123,10 @@ TEST(CommandLine, OutOfRangeValuesAreRefusedBeforeTheRun) {
     EXPECT_EQ(result.out, "");
     EXPECT_TRUE(result.err.starts_with("mazewalk: " + c.option + ": "));
     EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << "one line";
+    EXPECT_TRUE(std::none_of(result.err.begin(), result.err.end(), [](char byte) {
+      return (static_cast<unsigned char>(byte) < 0x20 && byte != '\n') || byte == 0x7F ||
+             byte == '\x9B';
+    })) << "no control characters";
     EXPECT_FALSE(std::filesystem::exists(dir / "trace.jsonl")) << "the run never started";
   }
 }

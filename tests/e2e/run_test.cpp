@@ -1,6 +1,8 @@
 // Whole runs of the binary under the virtual clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/support/run_mazewalk.h"
 
 namespace {
@@ -151,16 +153,26 @@ TEST(CommandLine, BadOptionsGetOneLineAndExitCode2) {
                                                {"--press", "x"},
                                                {"--press", "1:nokey"},
                                                {"--display"},
+                                               {"--cells", "braile"},
                                                {"--adapter", "vga2"},
                                                {"--start-cursor", "0,1"},
                                                {"--start-mode", "03h-50", "--adapter", "ega"},
                                                {"--dos-version", "six"},
-                                               {"--start-time", "25:00:00"}}) {
+                                               {"--start-time", "25:00:00"},
+                                               // Found by the fuzzer: a control byte.
+                                               {"--startree\x01", "`@", "", "\xb2rart-page", "8"},
+                                               {"--trace\n", "--speed=\x1b[H\x1b[2J"}}) {
     const auto result = RunMazewalk(args);
     EXPECT_EQ(result.exitCode, 2) << args[0];
     EXPECT_EQ(result.out, "");
     ASSERT_FALSE(result.err.empty());
     EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << "one line: " << result.err;
+    EXPECT_TRUE(std::none_of(result.err.begin(), result.err.end(),
+                             [](char byte) {
+                               return (static_cast<unsigned char>(byte) < 0x20 && byte != '\n') ||
+                                      byte == 0x7F;
+                             }))
+        << "no control characters: " << testing::PrintToString(result.err);
   }
   const auto help = RunMazewalk({"--help"});
   EXPECT_EQ(help.exitCode, 0);

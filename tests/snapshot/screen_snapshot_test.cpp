@@ -155,16 +155,40 @@ TEST_F(ScreenSnapshotTest, RectanglesKeepTheirShapeWhereverRestored) {
   EXPECT_EQ(TextMemory(), expected);
 }
 
-TEST_F(ScreenSnapshotTest, EmptyRectanglesHaveOnlyTheirHeader) {
+// An empty rectangle has no cell, so none of it can lie off the page: it is saved and
+// restored wherever it is, the page's edges and far beyond them included.
+TEST_F(ScreenSnapshotTest, EmptyRectanglesHaveOnlyTheirHeaderAnywhere) {
+  const struct {
+    float top, left, bottom, right;
+    int rows, cols;
+  } saves[] = {
+      {1, 1, 0, 80, 0, 80},           {1, 1, 25, 0, 25, 0},         {26, 1, 25, 80, 0, 80},
+      {1, 81, 25, 80, 25, 0},         {26, 81, 25, 80, 0, 0},       {0, 1, -1, 80, 0, 80},
+      {1, 0, 25, -1, 25, 0},          {26, 1, 50, 0, 25, 0},        {300, 1, 299, 80, 0, 80},
+      {-5000, 1, -5001, 255, 0, 255}, {1, 9000, 255, 8999, 255, 0},
+  };
+  const struct {
+    int rows, cols;
+    float row, col;
+  } restores[] = {
+      {0, 80, 1, 1}, {25, 0, 1, 1},  {0, 80, 25, 1},    {0, 80, 26, 1},    {25, 0, 1, 81},
+      {0, 0, 0, 0},  {1, 0, 26, 81}, {255, 0, 1000, 1}, {0, 255, 1, -400}, {0, 1, -3e9f, 3e9f},
+  };
   FillTextMemory();
   const std::string before = TextMemory();
-  const ScreenSnapshot noRows = SaveRegion(1, 1, 0, 80);
-  const ScreenSnapshot noColumns = SaveRegion(1, 1, 25, 0);
-  EXPECT_EQ(StringContents(noRows), Header(0, 80));
-  EXPECT_EQ(StringContents(noColumns), Header(25, 0));
-  RestoreRegion(noRows, 1, 1);
-  RestoreRegion(noColumns, 1, 1);
-  RestoreRegion(noRows, 25, 1);
+  for (const auto& c : saves) {
+    SCOPED_TRACE(testing::Message()
+                 << "save " << c.top << "," << c.left << " to " << c.bottom << "," << c.right);
+    ScreenSnapshot snapshot;
+    ASSERT_EQ(ErrorCodeOf([&] { snapshot = SaveRegion(c.top, c.left, c.bottom, c.right); }), 0);
+    EXPECT_EQ(StringContents(snapshot), Header(c.rows, c.cols));
+  }
+  for (const auto& c : restores) {
+    SCOPED_TRACE(testing::Message()
+                 << "restore " << c.rows << "x" << c.cols << " at " << c.row << "," << c.col);
+    const ScreenSnapshot snapshot = FromBytes(Header(c.rows, c.cols));
+    EXPECT_EQ(ErrorCodeOf([&] { RestoreRegion(snapshot, c.row, c.col); }), 0);
+  }
   EXPECT_EQ(TextMemory(), before);
 }
 
@@ -185,9 +209,20 @@ TEST_F(ScreenSnapshotTest, SavesOutsideThePageFailBeforeCopying) {
   const struct {
     float top, left, bottom, right;
   } cases[] = {
-      {0, 1, 25, 80},  {1, 0, 25, 80},  {1, 1, 26, 80},   {1, 1, 25, 81},
-      {26, 1, 25, 80}, {1, 81, 25, 80}, {2, 1, 0, 80},    {1, 2, 25, 0},
-      {-5, 1, 1, 80},  {1, 1, 300, 80}, {1, 1, 25, -300},
+      {0, 1, 25, 80},
+      {1, 0, 25, 80},
+      {1, 1, 26, 80},
+      {1, 1, 25, 81},
+      {26, 1, 26, 80},
+      {1, 81, 1, 81},
+      {2, 1, 0, 80},
+      {1, 2, 25, 0},
+      {-5, 1, 1, 80},
+      {1, 1, 300, 80},
+      {1, 1, 25, -300},
+      {0, 0, 0, 0},
+      // Empty, but wider than a header can say.
+      {1, 1, 0, 300},
   };
   FillTextMemory();
   for (const auto& c : cases) {
@@ -214,8 +249,8 @@ TEST_F(ScreenSnapshotTest, BadRestoresFailBeforeWriting) {
       {"a column too far right", full, 1, 2},
       {"row 0", Header(1, 1) + "ab", 0, 1},
       {"column 0", Header(1, 1) + "ab", 1, 0},
-      {"below the page", Header(0, 80), 26, 1},
-      {"right of the page", Header(25, 0), 1, 81},
+      {"a row below the page", Header(1, 80) + std::string(160, 'x'), 26, 1},
+      {"a cell right of the page", Header(1, 1) + "ab", 1, 81},
       {"past the corner", Header(2, 2) + "abcdefgh", 25, 80},
   };
   FillTextMemory();

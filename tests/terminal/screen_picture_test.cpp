@@ -16,26 +16,31 @@ pc::Machine Booted(const pc::MachineConfig& config = {}) {
   return machine;
 }
 
-TEST(ScreenPicture, GraphicsPixelsLandInTheCellOfTheChosenEncoding) {
+TEST(ScreenPicture, WhereEveryPixelFitsAPixelLandsInItsOwnSubCells) {
   pc::Machine machine = Booted();
   pc::SetVideoMode(machine.memory, machine.display, pc::kMode320x200x16);
   pc::SetPixel(machine.display, 5, 3, 14);
   const struct {
     TerminalSize terminal;
+    CellStyle style;
     CellEncoding encoding;
     int column;  // of the cell with the pixel, within the picture
     int row;
     Cell cell;
   } cases[] = {
-      // Pixel row 3 is the lower half of cell row 1.
-      {{330, 110}, CellEncoding::kHalfBlock, 5, 1, {U'\u2580', 0, 14}},
-      // x 5 is the right column of cell 2, y 3 the bottom dot: dot 8.
-      {{170, 55}, CellEncoding::kBraille, 2, 0, {U'\u2880', 14, 0}},
-      // Dots of 2×2 pixels: x 5 is the left column of cell 1, y 3 the second dot: dot 2.
-      {{100, 30}, CellEncoding::kScaledBraille, 1, 0, {U'\u2802', 14, 0}},
+      // 330 × 124 cells of 1×2 sub-cells for 320 × 200 pixels: x 5 is sub-cell column 5,
+      // y 3 sub-cell row 3, the lower half of cell row 1.
+      {{330, 125}, CellStyle::Auto, CellEncoding::kHalfBlock, 5, 1, {U'\u2580', 0, 14}},
+      // 267 × 100 cells of 2×2: x 5 is sub-cell columns 8 and 9, the bottom of cell (4, 1).
+      {{267, 100}, CellStyle::Quadrant, CellEncoding::kQuadrant, 4, 1, {U'\u2584', 14, 0}},
+      // 160 × 60 cells of 2×4: x 5 is the right column of cell 2, y 3 its bottom dot: dot 8.
+      {{160, 60}, CellStyle::Braille, CellEncoding::kBraille, 2, 0, {U'\u2880', 14, 0}},
+      {{533, 200}, CellStyle::Ascii, CellEncoding::kAscii, 8, 3, {U'#', 14, 0}},
   };
   for (const auto& c : cases) {
-    const ScreenPicture picture = PictureOfScreen(machine, c.terminal);
+    PictureSettings settings;
+    settings.cells = c.style;
+    const ScreenPicture picture = PictureOfScreen(machine, c.terminal, settings);
     ASSERT_EQ(picture.layout.encoding, c.encoding) << c.terminal.columns;
     EXPECT_EQ(CellAt(picture.cells, c.column, c.row), c.cell) << c.terminal.columns;
     int drawn = 0;
@@ -56,7 +61,7 @@ TEST(ScreenPicture, TextShowsTheActivePageWithTheCursorOnlyWhenVisible) {
   config.startCursor = {2, 3};
   pc::Machine machine = Booted(config);
   const ScreenPicture picture = PictureOfScreen(machine, {80, 25});
-  EXPECT_EQ(picture.layout, (Layout{CellEncoding::kText, 1, 20, 0, 40, 25}));
+  EXPECT_EQ(picture.layout, (Layout{CellEncoding::kText, 20, 0, 40, 25}));
   EXPECT_EQ(CellAt(picture.cells, 0, 0), (Cell{U'H', 14, 1}));
   EXPECT_EQ(CellAt(picture.cells, 1, 0), (Cell{U'i', 15, 4}));
   EXPECT_EQ(CellAt(picture.cells, 2, 0), (Cell{U'\u2665', 7, 0}));
@@ -77,28 +82,40 @@ TEST(ScreenPicture, UpdatePictureMatchesAFreshPictureFrameAfterFrame) {
     random = random * 1664525u + 1013904223u;
     return static_cast<int>((random >> 8) % static_cast<std::uint32_t>(below));
   };
-  const TerminalSize sizes[] = {{330, 110}, {170, 55}, {100, 30}, {19, 12}, {170, 55}};
-  for (const TerminalSize size : sizes) {
-    for (int frame = 0; frame < 20; ++frame) {
-      const int x = next(320);
-      const int y = next(200);
-      // The bottom row of pixels too: its band of cells is shorter than the others.
-      pc::SetPixel(machine.display, x, frame == 0 ? 199 : y, static_cast<std::uint8_t>(next(16)));
-      std::fill(cache.changed_rows.begin(), cache.changed_rows.end(), std::uint8_t{0});
-      const std::vector<Cell> before = cache.picture.cells.cells;
-      const ScreenPicture& updated = UpdatePicture(cache, machine, size);
-      const ScreenPicture fresh = PictureOfScreen(machine, size);
-      ASSERT_EQ(updated.layout, fresh.layout) << size.columns;
-      ASSERT_EQ(updated.cells.cells, fresh.cells.cells) << size.columns << " frame " << frame;
-      if (before.size() != fresh.cells.cells.size()) continue;
-      for (int row = 0; row < fresh.cells.rows; ++row) {
-        const auto begin = CellIndex(fresh.cells, 0, row);
-        const bool differs =
-            !std::equal(before.begin() + static_cast<std::ptrdiff_t>(begin),
-                        before.begin() + static_cast<std::ptrdiff_t>(begin) + fresh.cells.columns,
-                        fresh.cells.cells.begin() + static_cast<std::ptrdiff_t>(begin));
-        if (differs) {
-          EXPECT_EQ(cache.changed_rows[static_cast<std::size_t>(row)], 1) << row;
+  const TerminalSize sizes[] = {{330, 125}, {170, 55}, {100, 30}, {19, 12}, {170, 55}};
+  // Every style, in both kinds of colour.
+  std::vector<PictureSettings> settings;
+  for (const CellStyle style : {CellStyle::Auto, CellStyle::HalfBlock, CellStyle::Quadrant,
+                                CellStyle::Braille, CellStyle::Ascii}) {
+    for (const ColourMode mode : {ColourMode::kAnsi16, ColourMode::kTrueColour}) {
+      settings.push_back({});
+      settings.back().cells = style;
+      settings.back().colours.mode = mode;
+    }
+  }
+  for (const PictureSettings& setting : settings) {
+    for (const TerminalSize size : sizes) {
+      for (int frame = 0; frame < 8; ++frame) {
+        const int x = next(320);
+        const int y = next(200);
+        // The bottom row of pixels too: its band of cells is shorter than the others.
+        pc::SetPixel(machine.display, x, frame == 0 ? 199 : y, static_cast<std::uint8_t>(next(16)));
+        std::fill(cache.changed_rows.begin(), cache.changed_rows.end(), std::uint8_t{0});
+        const std::vector<Cell> before = cache.picture.cells.cells;
+        const ScreenPicture& updated = UpdatePicture(cache, machine, size, setting);
+        const ScreenPicture fresh = PictureOfScreen(machine, size, setting);
+        ASSERT_EQ(updated.layout, fresh.layout) << size.columns;
+        ASSERT_EQ(updated.cells.cells, fresh.cells.cells) << size.columns << " frame " << frame;
+        if (before.size() != fresh.cells.cells.size()) continue;
+        for (int row = 0; row < fresh.cells.rows; ++row) {
+          const auto begin = CellIndex(fresh.cells, 0, row);
+          const bool differs =
+              !std::equal(before.begin() + static_cast<std::ptrdiff_t>(begin),
+                          before.begin() + static_cast<std::ptrdiff_t>(begin) + fresh.cells.columns,
+                          fresh.cells.cells.begin() + static_cast<std::ptrdiff_t>(begin));
+          if (differs) {
+            EXPECT_EQ(cache.changed_rows[static_cast<std::size_t>(row)], 1) << row;
+          }
         }
       }
     }

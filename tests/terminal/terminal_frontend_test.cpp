@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -39,7 +40,10 @@ class TerminalFrontendTest : public testing::Test {
   void Start(int columns, int rows, bool handlers = false) {
     SetSize(columns, rows);
     std::string error;
-    ASSERT_TRUE(StartTerminalFrontend(frontend_, {pty_.slavePath, handlers}, error)) << error;
+    PictureOptions picture;
+    picture.queryWait_ms = 0;  // this terminal answers nothing
+    ASSERT_TRUE(StartTerminalFrontend(frontend_, {pty_.slavePath, handlers}, error, picture))
+        << error;
     Drain();  // the alternate screen
   }
   void SetSize(int columns, int rows) const {
@@ -176,13 +180,17 @@ TEST_F(TerminalFrontendTest, AFrameCarriesOnlyWhatChangedAndNothingWhenNothingDi
   PresentWhenAllowed();
   EXPECT_EQ(Drain(), "");
 
-  pc::SetPixel(machine_.display, 100, 60, 14);
+  // A yellow square of 6×6 pixels: a few cells of the 147 × 55 picture.
+  for (int y = 60; y < 66; ++y) {
+    for (int x = 100; x < 106; ++x)
+      pc::SetPixel(machine_.display, x, y, 14);
+  }
   PresentWhenAllowed();
   const std::string change = Drain();
   EXPECT_EQ(change.rfind("\x1b[?2026h", 0), 0u);
   EXPECT_FALSE(Contains(change, "\x1b[2J"));
-  EXPECT_TRUE(Contains(change, "\u2801"));  // one dot, top left of its cell
-  EXPECT_LT(change.size(), 48u);
+  EXPECT_TRUE(Contains(change, "103m"));  // a cell all yellow: a space on bright yellow
+  EXPECT_LT(change.size(), 160u);
   EXPECT_EQ(frontend_.counts.frames, 2u);
 }
 
@@ -259,7 +267,10 @@ TEST_F(TerminalFrontendTest, AResizeIsWantedAtOnceAndDrawnAtTheNewSize) {
   PresentWhenAllowed();
   EXPECT_FALSE(FrameWanted(frontend_));
   EXPECT_EQ(frontend_.size, (TerminalSize{100, 30}));
-  EXPECT_EQ(frontend_.layout.encoding, CellEncoding::kScaledBraille);
+  // 4:3 in cells twice as tall as wide: 80 columns for 30 rows.
+  EXPECT_EQ(frontend_.layout.origin_column, 10);
+  EXPECT_EQ(frontend_.layout.columns, 80);
+  EXPECT_EQ(frontend_.layout.rows, 30);
   EXPECT_TRUE(Contains(Drain(), "\x1b[2J"));
 }
 
@@ -283,6 +294,145 @@ TEST_F(TerminalFrontendTest, TheLastScreenIsShownThenTheTerminalGivenBackThenThe
   EXPECT_EQ(now.c_iflag, pty_.cooked.c_iflag);
   EXPECT_EQ(now.c_oflag, pty_.cooked.c_oflag);
   EXPECT_FALSE(KeyboardOpen(frontend_));
+}
+
+// A stop for job control: the terminal given back, nothing drawn or read meanwhile; taken
+// again at the size it has then, and drawn whole.
+TEST_F(TerminalFrontendTest, SuspendedItDrawsAndReadsNothingAndResumedItDrawsEverything) {
+  Start(100, 30);
+  PresentScreen(frontend_, machine_);
+  Drain();
+  SuspendTerminalFrontend(frontend_);
+  EXPECT_EQ(Drain(), "\x1b[?2026l\x1b[0m\x1b[?25h\x1b[?1049l");
+  termios now{};
+  ASSERT_EQ(tcgetattr(pty_.slave, &now), 0);
+  EXPECT_EQ(now.c_lflag, pty_.cooked.c_lflag);
+  Type("k");
+  pc::WriteCharacter(machine_.memory, machine_.display, 0, 0, 'Z', 0x07);
+  PresentWhenAllowed();
+  EXPECT_EQ(NextKey(50ms), std::nullopt);
+  EXPECT_EQ(Drain(), "k") << "only the echo of the terminal's own modes";
+  SetSize(120, 40);  // no SIGWINCH reaches a stopped process's frontend here
+  ASSERT_TRUE(ResumeTerminalFrontend(frontend_));
+  EXPECT_EQ(frontend_.size.columns, 120);
+  PresentWhenAllowed();
+  const std::string redrawn = Drain();
+  EXPECT_EQ(redrawn.rfind("\x1b[?1049h\x1b[?25l", 0), 0u) << "the alternate screen first";
+  EXPECT_TRUE(Contains(redrawn, "\x1b[2J")) << "drawn whole";
+  EXPECT_TRUE(Contains(redrawn, "Z"));
+  EXPECT_EQ(NextKey(), 0x256B) << "what was typed meanwhile is read now";
+}
+
+// With no display the terminal is only the keyboard: nothing is written to it, not even the
+// start-up queries.
+TEST_F(TerminalFrontendTest, WithoutTheScreenOnlyKeysAreRead) {
+  std::string error;
+  TtyOptions keysOnly{pty_.slavePath, false};
+  keysOnly.screen = false;
+  ASSERT_TRUE(StartTerminalFrontend(frontend_, keysOnly, error)) << error;
+  Type("q");
+  EXPECT_EQ(NextKey(), 0x1071);
+  StopTerminalFrontend(frontend_, {});
+  EXPECT_EQ(Drain(), "");
+  termios now{};
+  ASSERT_EQ(tcgetattr(pty_.slave, &now), 0);
+  EXPECT_EQ(now.c_lflag, pty_.cooked.c_lflag);
+}
+
+// The frontend on a terminal that answers the start-up queries as kitty does, with keys
+// typed before, among and after its replies.
+class AnsweringTerminalTest : public TerminalFrontendTest {
+ protected:
+  // Starts the frontend while a thread plays the terminal: once the last query is in, it
+  // sends `reply`. What the frontend wrote before its first frame goes to `asked_`.
+  void StartAnswered(const std::string& reply, PixelProtocol pixels = PixelProtocol::Auto) {
+    winsize size{};
+    size.ws_col = 100;
+    size.ws_row = 30;
+    size.ws_xpixel = 900;
+    size.ws_ypixel = 600;
+    ASSERT_EQ(ioctl(pty_.master, TIOCSWINSZ, &size), 0);
+    std::thread terminal([&] {
+      const auto deadline = Clock::now() + 2s;
+      char buffer[4096];
+      while (Clock::now() < deadline && !Contains(asked_, "\x1b[c")) {
+        pollfd p{pty_.master, POLLIN, 0};
+        if (poll(&p, 1, 10) <= 0) continue;
+        const ssize_t n = read(pty_.master, buffer, sizeof buffer);
+        if (n > 0) asked_.append(buffer, static_cast<std::size_t>(n));
+      }
+      Type(reply);
+    });
+    PictureOptions picture;
+    picture.pixels = pixels;
+    picture.environment = TerminalEnvironment{"xterm-kitty", "", false};
+    std::string error;
+    const bool started = StartTerminalFrontend(frontend_, {pty_.slavePath, false}, error, picture);
+    terminal.join();
+    ASSERT_TRUE(started) << error;
+  }
+
+  std::string asked_;
+};
+
+constexpr std::string_view kKittyReplies =
+    "\x1b_Gi=31;OK\x1b\\\x1bP>|kitty(0.26.5)\x1b\\\x1b[6;20;9t\x1bP1$r48:2:1:2:3m\x1b\\"
+    "\x1b[?62;c";
+
+TEST_F(AnsweringTerminalTest, RepliesChooseThePictureAndKeysAmongThemAreReadInOrder) {
+  StartAnswered("a" + std::string(kKittyReplies.substr(0, 12)) + "b\x1b[A" +
+                std::string(kKittyReplies.substr(12)) + "c");
+  EXPECT_EQ(asked_.substr(asked_.size() - QueryBytes().size()), QueryBytes());
+  EXPECT_EQ(frontend_.pixels, PixelProtocol::Kitty);
+  EXPECT_EQ(frontend_.kitty.update, KittyUpdate::FrameEdit);
+  EXPECT_EQ(frontend_.style.colour_mode, ColourMode::kTrueColour);  // no COLORTERM needed
+  EXPECT_EQ(CellSizeNow(frontend_), (CellSize{9, 20}));
+  EXPECT_EQ(NextKey(), 0x1E61);
+  EXPECT_EQ(NextKey(), 0x3062);
+  EXPECT_EQ(NextKey(), 0x48E0);
+  EXPECT_EQ(NextKey(), 0x2E63);
+  EXPECT_EQ(NextKey(50ms), std::nullopt);
+}
+
+TEST_F(AnsweringTerminalTest, GraphicsInKittyImagesAndNothingOfThemLeftAtTheEnd) {
+  StartAnswered(std::string(kKittyReplies));
+  Graphics();
+  pc::SetPixel(machine_.display, 10, 10, 14);
+  PresentScreen(frontend_, machine_);
+  const std::string first = Drain();
+  EXPECT_TRUE(Contains(first, "\x1b_G")) << "no image";
+  EXPECT_FALSE(Contains(first, "\u2580")) << "cells drawn";
+  // A change sends only a little.
+  pc::SetPixel(machine_.display, 11, 10, 9);
+  PresentWhenAllowed();
+  const std::string change = Drain();
+  EXPECT_TRUE(Contains(change, "\x1b_G"));
+  EXPECT_LT(change.size() * 10, first.size());
+  // A text mode deletes the images and draws cells.
+  pc::SetVideoMode(machine_.memory, machine_.display, pc::kMode80x25);
+  PresentWhenAllowed();
+  EXPECT_TRUE(Contains(Drain(), "\x1b_Ga=d"));
+  StopTerminalFrontend(frontend_, {});
+  const std::string end = Drain();
+  EXPECT_TRUE(Contains(end, "\x1b_Ga=d,d=A"));
+  EXPECT_LT(end.find("\x1b_Ga=d,d=A"), end.find("\x1b[?1049l"));
+}
+
+TEST_F(AnsweringTerminalTest, KeysTypedDuringTheQueriesAndNotUsedStayForTheShell) {
+  StartAnswered("xy" + std::string(kKittyReplies) + "z");
+  EXPECT_EQ(NextKey(), 0x2D78);
+  StopTerminalFrontend(frontend_, {});
+  std::string left(16, '\0');
+  const ssize_t n = read(pty_.slave, left.data(), left.size());
+  if (n < 0) GTEST_SKIP() << "this system does not let a program give input back (TIOCSTI)";
+  EXPECT_EQ(left.substr(0, static_cast<std::size_t>(n)), "yz");
+}
+
+TEST_F(AnsweringTerminalTest, ASilentTerminalGetsCellsAndKeysTypedInTheWaitAreKept) {
+  StartAnswered("q");
+  EXPECT_FALSE(frontend_.answers.answered);
+  EXPECT_EQ(frontend_.pixels, PixelProtocol::Cells);
+  EXPECT_EQ(NextKey(), 0x1071);
 }
 
 }  // namespace

@@ -9,15 +9,20 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/host/terminal/cell_picture.h"
 #include "tests/support/run_mazewalk.h"
 #include "tests/support/spawn.h"
+#include "tests/terminal/cell_shares.h"
 #include "tests/terminal/tmux_pane.h"
 
 namespace testing_support {
@@ -25,25 +30,53 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Braille cells with dots, or upper half blocks: the maze is on the screen.
-bool ShowsMaze(const std::string& text) {
+// Whether the text holds a character from U+2580 to U+259F (the block elements) for which
+// `which` holds.
+bool HasBlock(const std::string& text, bool (*which)(char32_t)) {
   for (std::size_t i = 0; i + 2 < text.size(); ++i) {
     const auto lead = static_cast<unsigned char>(text[i]);
     const auto second = static_cast<unsigned char>(text[i + 1]);
     const auto third = static_cast<unsigned char>(text[i + 2]);
-    if (lead != 0xE2) continue;
-    if (second >= 0xA0 && second <= 0xA3 && !(second == 0xA0 && third == 0x80)) return true;
-    if (second == 0x96 && third == 0x80) return true;
+    if (lead != 0xE2 || second != 0x96 || third < 0x80 || third > 0x9F) continue;
+    if (which(U'\u2580' + (third - 0x80u))) return true;
   }
   return false;
 }
 
-bool ShowsHalfBlocks(const std::string& text) {
-  return text.find("\u2580") != std::string::npos;
+// The quarter blocks only quadrant pictures have.
+bool QuadrantOnly(char32_t c) {
+  return c == U'\u258C' || c == U'\u2590' || (c >= U'\u2596' && c <= U'\u259F');
 }
 
+bool ShowsQuadrants(const std::string& text) {
+  return HasBlock(text, QuadrantOnly);
+}
+
+bool ShowsHalfBlocks(const std::string& text) {
+  return HasBlock(text, [](char32_t c) { return c == U'\u2580'; }) && !ShowsQuadrants(text);
+}
+
+// A braille cell with dots.
 bool ShowsBraille(const std::string& text) {
-  return ShowsMaze(text) && !ShowsHalfBlocks(text);
+  for (std::size_t i = 0; i + 2 < text.size(); ++i) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const auto second = static_cast<unsigned char>(text[i + 1]);
+    const auto third = static_cast<unsigned char>(text[i + 2]);
+    if (lead == 0xE2 && second >= 0xA0 && second <= 0xA3 && !(second == 0xA0 && third == 0x80)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Any block or a braille cell with dots: the maze is on the screen.
+bool ShowsMaze(const std::string& text) {
+  return HasBlock(text, [](char32_t) { return true; }) || ShowsBraille(text);
+}
+
+// Only # and spaces: the maze in ascii.
+bool ShowsAscii(const std::string& text) {
+  return text.find("##") != std::string::npos && !ShowsMaze(text);
 }
 
 // The last file in the directory whose name has `part` in it; empty when there is none.
@@ -172,14 +205,29 @@ TEST_F(TerminalRun, AResizeRedrawsAtTheNewSize) {
   ASSERT_TRUE(WaitUntil([&] {
     return pane_->Text().find("Terminal too small") != std::string::npos;
   })) << pane_->Text();
-  pane_->Resize(100, 30);  // braille, two pixels a dot
-  EXPECT_TRUE(WaitUntil([&] { return ShowsBraille(pane_->Text()); })) << pane_->Text();
-  pane_->Resize(330, 110);  // room for every pixel
+  pane_->Resize(100, 30);  // quadrants
+  EXPECT_TRUE(WaitUntil([&] { return ShowsQuadrants(pane_->Text()); })) << pane_->Text();
+  pane_->Resize(330, 125);  // room for every pixel in half blocks
   EXPECT_TRUE(WaitUntil([&] { return ShowsHalfBlocks(pane_->Text()); })) << pane_->Text();
-  pane_->Resize(170, 55);  // braille, a pixel a dot
-  EXPECT_TRUE(WaitUntil([&] { return ShowsBraille(pane_->Text()); })) << pane_->Text();
+  pane_->Resize(170, 55);  // quadrants again
+  EXPECT_TRUE(WaitUntil([&] { return ShowsQuadrants(pane_->Text()); })) << pane_->Text();
   pane_->Keys({"x"});
   EXPECT_EQ(WaitForExit(), "0");
+}
+
+TEST_F(TerminalRun, TheCellsOptionChoosesHowThePictureIsDrawn) {
+  const struct {
+    const char* style;
+    bool (*shows)(const std::string&);
+  } cases[] = {{"halfblock", ShowsHalfBlocks}, {"braille", ShowsBraille}, {"ascii", ShowsAscii}};
+  for (const auto& c : cases) {
+    StartPane(100, 30);
+    RunInPane(std::string("./mw --cells ") + c.style);
+    EXPECT_TRUE(WaitUntil([&] { return c.shows(pane_->Text()); })) << c.style << ":\n"
+                                                                   << pane_->Text();
+    pane_->Keys({"x"});
+    EXPECT_EQ(WaitForExit(), "0");
+  }
 }
 
 TEST_F(TerminalRun, TheErrorReportShowsOnTheVirtualScreenAndStaysAfterwards) {
@@ -292,6 +340,102 @@ TEST_F(TerminalRun, AClosedStandardOutputEndsTheRunInOrder) {
   EXPECT_EQ(JsonField(last, "code"), "1");
   EXPECT_EQ(JsonField(last, "failure"), "cannot write standard output: Broken pipe");
   EXPECT_FALSE(LastCapture(dir_ / "captures", "-end.").empty());
+}
+
+// The screen on the virtual PC `seconds` into a run, as its colours' shares.
+Shares ScreenSharesAt(double seconds) {
+  char press[32];
+  std::snprintf(press, sizeof press, "%.3f", seconds);
+  const fs::path dir = TempDir(std::string("screen-") + press);
+  RunMazewalk(
+      {"--display", "none", "--clock", "virtual", "--press", press, "--capture", dir.string()});
+  return ScreenShares(ReadPalettePng(dir / "002-0Dh.png").pixels);
+}
+
+double WallNow_s() {
+  return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+struct PaneShares {
+  int columns;
+  int rows;
+  double at_s;            // into the run
+  const char* colorterm;  // COLORTERM for the run: 16 colours or 24-bit
+};
+
+// MAZEWALK_PANE_SHARES="COLUMNSxROWS@SECONDS[,...]" measures those panes instead, in both
+// kinds of colour.
+std::vector<PaneShares> PanesToMeasure() {
+  std::vector<PaneShares> panes;
+  const char* asked = std::getenv("MAZEWALK_PANE_SHARES");
+  if (asked == nullptr) return {{80, 24, 5, ""}, {80, 24, 5, "truecolor"}};
+  std::istringstream in(asked);
+  for (std::string each; std::getline(in, each, ',');) {
+    PaneShares pane{};
+    if (std::sscanf(each.c_str(), "%dx%d@%lf", &pane.columns, &pane.rows, &pane.at_s) != 3) {
+      continue;
+    }
+    for (const char* colorterm : {"", "truecolor"}) {
+      pane.colorterm = colorterm;
+      panes.push_back(pane);
+    }
+  }
+  return panes;
+}
+
+// The picture tmux holds, read back cell by cell (glyph and colours) from its capture, has
+// the screen's shares of yellow, light blue and black. The run is the virtual clock's run
+// on the real clock (the same start time), so its screen at any moment is known; the moment
+// of the capture is known to a frame or two, and the screen changes little in a second, so
+// the picture must match the screen at some moment of the second before.
+TEST_F(TerminalRun, ThePictureInThePaneKeepsTheScreensColourShares) {
+  for (const PaneShares& measured : PanesToMeasure()) {
+    fs::remove(dir_ / "started");
+    StartPane(measured.columns, measured.rows);
+    RunInPane(std::string("date +%s.%N >started; COLORTERM=") + measured.colorterm +
+              " ./mw --clock real --start-time 00:00:00");
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(dir_ / "started"); }));
+    double started_s = 0;
+    ASSERT_TRUE(WaitUntil(
+        [&] { return std::sscanf(ReadWhole(dir_ / "started").c_str(), "%lf", &started_s) == 1; }));
+    std::this_thread::sleep_for(
+        std::chrono::duration<double>(started_s + measured.at_s - WallNow_s()));
+    const std::string capture = pane_->Tmux({"capture-pane", "-p", "-e", "-N", "-t", "test"});
+    const double at_s = WallNow_s() - started_s;
+    pane_->Keys({"x"});
+    EXPECT_EQ(WaitForExit(), "0");
+    std::vector<std::string> lines;
+    std::istringstream in(capture);
+    for (std::string line; std::getline(in, line);)
+      lines.push_back(line);
+    const host::terminal::Layout layout = host::terminal::PlaceCellPicture(
+        {measured.columns, measured.rows}, {}, 320, 200, host::terminal::CellEncoding::kQuadrant);
+    const Shares shown = PictureShares(CellsOfCapture(
+        lines, layout.origin_column, layout.origin_row, layout.columns, layout.rows));
+    double nearest = 100;
+    double nearestAt_s = 0;
+    Shares screen;
+    for (double t = at_s - 1.0; t <= at_s + 0.2; t += 0.1) {
+      const Shares real = ScreenSharesAt(t);
+      const double apart = MostPointsApart(shown, real);
+      if (apart < nearest) {
+        nearest = apart;
+        nearestAt_s = t;
+        screen = real;
+      }
+    }
+    std::printf(
+        "%dx%d pane, %s, at %.2f s: a %dx%d picture, %.3f wide for 1 tall (cells 1:2); "
+        "yellow %.1f%%, light blue %.1f%%, black %.1f%%; the screen at %.1f s: %.1f%%, "
+        "%.1f%%, %.1f%%\n",
+        measured.columns, measured.rows, *measured.colorterm ? "24-bit" : "16 colours", at_s,
+        layout.columns, layout.rows, layout.columns / (2.0 * layout.rows), 100 * shown.yellow,
+        100 * shown.lightBlue, 100 * shown.black, nearestAt_s, 100 * screen.yellow,
+        100 * screen.lightBlue, 100 * screen.black);
+    EXPECT_LE(nearest, 5.0) << measured.columns << "x" << measured.rows << " "
+                            << measured.colorterm;
+    EXPECT_GT(shown.yellow, 0.02);  // the picture is the maze, not a blank
+  }
 }
 
 struct WayOut {

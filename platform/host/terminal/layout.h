@@ -5,13 +5,14 @@
 
 namespace host::terminal {
 
-// How pixels become cells. New ways to draw (sixel, kitty graphics) join this list.
+// How the screen becomes cells. New ways to draw (sixel, kitty graphics) join this list.
 enum class CellEncoding {
-  kTooSmall,       // nothing useful fits: show a notice instead
-  kHalfBlock,      // 1×2 pixels per cell
-  kBraille,        // 2×4 pixels per cell
-  kScaledBraille,  // 2×4 dots per cell, each dot a scale×scale block of pixels
-  kText,           // a text page, one cell per character
+  kTooSmall,   // nothing useful fits: show a notice instead
+  kHalfBlock,  // pixels in cells (cell_picture.h): ▀ or a space, 1×2 sub-cells a cell
+  kQuadrant,  // pixels in cells: the quadrant blocks ▘▝▀▖▌▞▛▗▚▐▜▄▙▟, 2×2 sub-cells
+  kBraille,  // pixels in cells: braille, 2×4 dots
+  kAscii,    // pixels in cells: # or a space, one sub-cell a cell
+  kText,     // a text page, one cell per character
 };
 
 // Terminals smaller than this show the "too small" notice.
@@ -20,7 +21,6 @@ inline constexpr int kMinimumRows = 5;
 
 struct Layout {
   CellEncoding encoding = CellEncoding::kTooSmall;
-  int scale = 1;  // pixels per braille dot, each way
   // The picture's top-left cell on the terminal (0-based) and its size in cells.
   int origin_column = 0;
   int origin_row = 0;
@@ -29,8 +29,8 @@ struct Layout {
   friend bool operator==(const Layout&, const Layout&) = default;
 };
 
-// The finest encoding whose picture of a width_px × height_px frame fits, centred.
-Layout ChooseGraphicsLayout(TerminalSize terminal, int width_px, int height_px);
+// Whether a terminal of this size is too small for any picture.
+bool TooSmall(TerminalSize terminal);
 
 // A text page of page_columns × page_rows, centred; on a terminal smaller than the page
 // (but not too small) its top-left part.

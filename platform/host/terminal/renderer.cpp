@@ -69,15 +69,38 @@ int AnsiColour(std::uint8_t pc_colour) {
   return ((pc_colour & 1) << 2) | (pc_colour & 2) | ((pc_colour & 4) >> 2);
 }
 
-void AppendColour(std::string& sgr, std::uint8_t colour, bool background,
-                  const RenderStyle& style) {
+// The palette colour nearest to a mixed one, for a terminal of 16 colours.
+std::uint8_t NearestIndex(CellColour colour, const pc::Palette& palette) {
+  const auto channel = [colour](int shift) { return static_cast<int>((colour >> shift) & 0xFF); };
+  std::uint8_t best = 0;
+  int bestDistance = 0;
+  for (std::uint8_t index = 0; index < 16; ++index) {
+    const pc::Rgb& rgb = palette[index];
+    const int red = channel(16) - rgb.red;
+    const int green = channel(8) - rgb.green;
+    const int blue = channel(0) - rgb.blue;
+    const int distance = red * red + green * green + blue * blue;
+    if (index == 0 || distance < bestDistance) {
+      best = index;
+      bestDistance = distance;
+    }
+  }
+  return best;
+}
+
+void AppendColour(std::string& sgr, CellColour colour, bool background, const RenderStyle& style) {
   if (!sgr.empty()) sgr.push_back(';');
   if (style.colour_mode == ColourMode::kAnsi16) {
-    const bool bright = (colour & 8) != 0;
-    AppendNumber(sgr, (background ? (bright ? 100 : 40) : (bright ? 90 : 30)) + AnsiColour(colour));
+    const std::uint8_t index =
+        IsMixed(colour) ? NearestIndex(colour, style.palette) : static_cast<std::uint8_t>(colour);
+    const bool bright = (index & 8) != 0;
+    AppendNumber(sgr, (background ? (bright ? 100 : 40) : (bright ? 90 : 30)) + AnsiColour(index));
     return;
   }
-  const pc::Rgb& rgb = style.palette[colour & 0x0F];
+  const pc::Rgb rgb = IsMixed(colour) ? pc::Rgb{static_cast<std::uint8_t>(colour >> 16),
+                                                static_cast<std::uint8_t>(colour >> 8),
+                                                static_cast<std::uint8_t>(colour)}
+                                      : style.palette[colour & 0x0F];
   sgr += background ? "48;2;" : "38;2;";
   AppendNumber(sgr, rgb.red);
   sgr.push_back(';');
@@ -87,8 +110,8 @@ void AppendColour(std::string& sgr, std::uint8_t colour, bool background,
 }
 
 struct ColourState {
-  std::optional<std::uint8_t> foreground;
-  std::optional<std::uint8_t> background;
+  std::optional<CellColour> foreground;
+  std::optional<CellColour> background;
 };
 
 void AppendColours(std::string& out, ColourState& current, const Cell& cell,

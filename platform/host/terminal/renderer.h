@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "platform/host/terminal/cell_grid.h"
-#include "platform/pc/palette.h"
 #include "platform/host/terminal/terminal_size.h"
+#include "platform/pc/palette.h"
 
 namespace host::terminal {
 

@@ -1,8 +1,8 @@
 #include "platform/host/terminal/screen_picture.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
-#include <span>
 #include <vector>
 
 #include "platform/host/terminal/cell_encoder.h"
@@ -10,69 +10,77 @@
 namespace host::terminal {
 namespace {
 
-// How many rows of pixels one row of cells shows.
-int PixelRowsPerCellRow(const Layout& layout) {
-  switch (layout.encoding) {
-    case CellEncoding::kHalfBlock:
-      return 2;
-    case CellEncoding::kBraille:
-    case CellEncoding::kScaledBraille:
-      return 4 * layout.scale;
-    case CellEncoding::kText:
-    case CellEncoding::kTooSmall:
-      break;
-  }
-  return 0;
+Layout LayoutOf(const pc::VideoMode& mode, TerminalSize terminal, const PictureSettings& settings) {
+  if (!mode.graphics) return ChooseTextLayout(terminal, mode.columns, mode.rows);
+  const CellEncoding encoding = ChooseCellEncoding(settings.cells, terminal, settings.cell,
+                                                   mode.width, mode.height, settings.consoleFont);
+  return PlaceCellPicture(terminal, settings.cell, mode.width, mode.height, encoding);
+}
+
+bool SameRows(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b,
+              std::size_t width, PixelRows rows) {
+  const auto begin = static_cast<std::ptrdiff_t>(static_cast<std::size_t>(rows.begin) * width);
+  const auto end = static_cast<std::ptrdiff_t>(static_cast<std::size_t>(rows.end) * width);
+  return std::equal(a.begin() + begin, a.begin() + end, b.begin() + begin);
 }
 
 }  // namespace
 
 const ScreenPicture& UpdatePicture(PictureCache& cache, const pc::Machine& machine,
-                                   TerminalSize terminal) {
+                                   TerminalSize terminal, const PictureSettings& settings) {
   const pc::Display& display = machine.display;
   const pc::VideoMode& mode = display.mode;
-  const Layout layout = mode.graphics ? ChooseGraphicsLayout(terminal, mode.width, mode.height)
-                                      : ChooseTextLayout(terminal, mode.columns, mode.rows);
-  const int band_rows = PixelRowsPerCellRow(layout);
-  const bool reusable = mode.graphics && cache.graphics && band_rows > 0 &&
-                        cache.picture.layout == layout &&
-                        cache.pixels.size() == display.pixels.size();
+  const Layout layout = LayoutOf(mode, terminal, settings);
+  const bool reusable =
+      mode.graphics && cache.graphics && layout.encoding != CellEncoding::kTooSmall &&
+      cache.picture.layout == layout && cache.pixels.size() == display.pixels.size() &&
+      display.pixels.size() ==
+          static_cast<std::size_t>(mode.width) * static_cast<std::size_t>(mode.height);
   if (!reusable) {
-    cache.picture = PictureOfScreen(machine, terminal);
+    cache.picture = PictureOfScreen(machine, terminal, settings);
     cache.graphics = mode.graphics;
     cache.pixels = mode.graphics ? display.pixels : std::vector<std::uint8_t>{};
     cache.changed_rows.assign(static_cast<std::size_t>(cache.picture.cells.rows), 1);
     return cache.picture;
   }
+  // A row of pixels may be read by two rows of cells: find every row to draw before the
+  // cache takes the new pixels.
   const auto width = static_cast<std::size_t>(mode.width);
   CellGrid& cells = cache.picture.cells;
+  std::vector<int> redraw;
   for (int row = 0; row < cells.rows; ++row) {
-    const int first_px = row * band_rows;
-    const int rows_px = std::min(band_rows, mode.height - first_px);
-    const std::size_t begin = static_cast<std::size_t>(first_px) * width;
-    const std::size_t count = static_cast<std::size_t>(rows_px) * width;
-    const auto now = std::span(display.pixels).subspan(begin, count);
-    const auto before = std::span(cache.pixels).subspan(begin, count);
-    if (std::equal(now.begin(), now.end(), before.begin())) continue;
-    const CellGrid band = EncodeFrame(layout, {mode.width, rows_px, now});
-    std::copy(band.cells.begin(), band.cells.end(),
-              cells.cells.begin() + static_cast<std::ptrdiff_t>(CellIndex(cells, 0, row)));
-    std::copy(now.begin(), now.end(), cache.pixels.begin() + static_cast<std::ptrdiff_t>(begin));
-    cache.changed_rows[static_cast<std::size_t>(row)] = 1;
+    if (!SameRows(display.pixels, cache.pixels, width,
+                  PixelRowsOfCellRow(layout, mode.height, row))) {
+      redraw.push_back(row);
+    }
   }
+  if (redraw.empty()) return cache.picture;
+  const PixelFrame frame{mode.width, mode.height, display.pixels};
+  for (std::size_t i = 0; i < redraw.size();) {
+    // Runs of rows in one go.
+    std::size_t end = i + 1;
+    while (end < redraw.size() && redraw[end] == redraw[end - 1] + 1)
+      ++end;
+    DrawCellRows(frame, layout, settings.colours, redraw[i], redraw[end - 1] + 1, cells);
+    for (std::size_t j = i; j < end; ++j)
+      cache.changed_rows[static_cast<std::size_t>(redraw[j])] = 1;
+    i = end;
+  }
+  cache.pixels = display.pixels;
   return cache.picture;
 }
 
-ScreenPicture PictureOfScreen(const pc::Machine& machine, TerminalSize terminal) {
+ScreenPicture PictureOfScreen(const pc::Machine& machine, TerminalSize terminal,
+                              const PictureSettings& settings) {
   const pc::Display& display = machine.display;
   const pc::VideoMode& mode = display.mode;
   ScreenPicture picture;
+  picture.layout = LayoutOf(mode, terminal, settings);
   if (mode.graphics) {
-    picture.layout = ChooseGraphicsLayout(terminal, mode.width, mode.height);
-    picture.cells = EncodeFrame(picture.layout, {mode.width, mode.height, display.pixels});
+    picture.cells = DrawCellPicture({mode.width, mode.height, display.pixels}, picture.layout,
+                                    settings.colours);
     return picture;
   }
-  picture.layout = ChooseTextLayout(terminal, mode.columns, mode.rows);
   if (picture.layout.encoding == CellEncoding::kTooSmall) return picture;
   const std::vector<std::uint8_t> cells = pc::ActivePageCells(machine.memory, display);
   const pc::CursorPosition cursor = pc::GetCursor(machine.memory);

@@ -5,20 +5,32 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/host/options.h"
 #include "platform/host/terminal/cell_grid.h"
+#include "platform/host/terminal/cell_picture.h"
 #include "platform/host/terminal/layout.h"
+#include "platform/host/terminal/pixel_layout.h"
 #include "platform/pc/machine.h"
 
 namespace host::terminal {
+
+// How graphics modes are drawn in cells.
+struct PictureSettings {
+  CellStyle cells = CellStyle::Auto;  // --cells
+  CellSize cell{};                    // one cell in pixels; zero: not known
+  bool consoleFont = false;           // the Linux console: half blocks, not quadrants
+  CellColours colours{};
+};
 
 struct ScreenPicture {
   Layout layout{};
   CellGrid cells{};  // empty when the layout is kTooSmall
 };
 
-// Graphics modes by their pixels, text modes by the active page's characters and
-// attributes with the cursor where it is when it is visible.
-ScreenPicture PictureOfScreen(const pc::Machine& machine, TerminalSize terminal);
+// Graphics modes by their pixels (cell_picture.h), text modes by the active page's
+// characters and attributes with the cursor where it is when it is visible.
+ScreenPicture PictureOfScreen(const pc::Machine& machine, TerminalSize terminal,
+                              const PictureSettings& settings = {});
 
 // A picture kept from one frame to the next, with the pixels it shows.
 struct PictureCache {
@@ -30,9 +42,9 @@ struct PictureCache {
 };
 
 // PictureOfScreen through the cache: in a graphics mode under the layout of the cached
-// picture, only the rows of cells whose pixels changed are encoded again. At 60 frames a
+// picture, only the rows of cells whose pixels changed are drawn again. At 60 frames a
 // second most of a maze stays as it was. Flags the rows it changes.
 const ScreenPicture& UpdatePicture(PictureCache& cache, const pc::Machine& machine,
-                                   TerminalSize terminal);
+                                   TerminalSize terminal, const PictureSettings& settings = {});
 
 }  // namespace host::terminal

@@ -1,7 +1,9 @@
 #include "platform/host/terminal/terminal_frontend.h"
 
+#include <poll.h>
 #include <termios.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -9,7 +11,9 @@
 #include <exception>
 #include <thread>
 
+#include "platform/host/terminal/iterm_encoder.h"
 #include "platform/host/terminal/key_decoder.h"
+#include "platform/host/terminal/sixel_encoder.h"
 
 namespace host::terminal {
 namespace {
@@ -29,14 +33,138 @@ std::int64_t CoarseNow_ns() {
   return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
+constexpr std::string_view kBeginSynchronized = "\x1b[?2026h";
+constexpr std::string_view kEndSynchronized = "\x1b[?2026l";
+constexpr std::string_view kResetAndClear = "\x1b[0m\x1b[2J";
+// What takes a picture of real pixels off the screen however the run ends: the kitty images
+// (all on this screen, which is the alternate one, and their data), and the cells that hold
+// sixel and iTerm2 images.
+constexpr std::string_view kKittyErase = "\x1b_Ga=d,d=A,q=2\x1b\\\x1b[2J";
+constexpr std::string_view kCellsErase = "\x1b[2J";
+
 void CutFrame(TerminalFrontend& frontend);
 
 // A frame made for the old size is of no use at the new one.
 void TakeResize(TerminalFrontend& frontend) {
   if (!frontend.tty->TakeResize()) return;
   if (const auto size = frontend.tty->WindowSize()) frontend.size = *size;
+  frontend.windowPx = frontend.tty->WindowSizePx();
   CutFrame(frontend);
   frontend.screen_known = false;
+  // Without the kernel's pixel size the cell size is asked for again: a font change moves it.
+  if (frontend.pixels != PixelProtocol::Cells && !frontend.windowPx &&
+      frontend.answers.cellWidth_px > 0) {
+    frontend.askCellSize = true;
+  }
+}
+
+// Sends the queries and reads what comes back until the last reply is in or the time is up.
+// Key bytes that come meanwhile are kept.
+void AskTerminal(TerminalFrontend& frontend, int wait_ms) {
+  TtySession& tty = *frontend.tty;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
+  if (!tty.WriteAll(QueryBytes())) return;
+  while (!frontend.answers.answered && !tty.InputClosed()) {
+    if (const auto byte = tty.ReadByte()) {
+      SplitInput(frontend.splitter, *byte, frontend.answers, frontend.typed);
+      continue;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    pollfd p{tty.fd(), POLLIN, 0};
+    poll(&p, 1, static_cast<int>(left.count()));
+  }
+  if (!frontend.answers.answered) InputTimedOut(frontend.splitter, frontend.typed);
+}
+
+// The placement of the graphics mode's picture in real pixels, or nothing when it is drawn
+// in cells: a text mode, a cell terminal, or a cell size not known.
+std::optional<PixelPlacement> PixelPlacementFor(const TerminalFrontend& frontend,
+                                                const pc::Machine& machine) {
+  const pc::VideoMode& mode = machine.display.mode;
+  if (frontend.pixels == PixelProtocol::Cells || frontend.pixels == PixelProtocol::Auto ||
+      !mode.graphics) {
+    return std::nullopt;
+  }
+  // xterm scrolls for a sixel band that begins on the bottom row.
+  const TerminalSize room =
+      frontend.pixels == PixelProtocol::Sixel ? SixelRoom(frontend.size) : frontend.size;
+  const PixelPlacement placement =
+      PlacePixels(room, CellSizeNow(frontend), mode.width, mode.height);
+  if (!placement.Usable()) return std::nullopt;
+  return placement;
+}
+
+// The smallest rectangle holding every pixel that differs; empty when none does.
+PixelRect ChangedRect(std::span<const std::uint8_t> before, std::span<const std::uint8_t> now,
+                      int width_px, int height_px) {
+  const auto width = static_cast<std::size_t>(width_px);
+  int top = -1;
+  int bottom = -1;
+  int left = width_px;
+  int right = -1;
+  for (int y = 0; y < height_px; ++y) {
+    const std::size_t begin = static_cast<std::size_t>(y) * width;
+    const std::uint8_t* const a = before.data() + begin;
+    const std::uint8_t* const b = now.data() + begin;
+    if (std::equal(a, a + width, b)) continue;
+    if (top < 0) top = y;
+    bottom = y;
+    int x = 0;
+    while (x < left && a[x] == b[x])
+      ++x;
+    left = std::min(left, x);
+    x = width_px - 1;
+    while (x > right && a[x] == b[x])
+      --x;
+    right = std::max(right, x);
+  }
+  if (top < 0) return {};
+  return {left, top, right - left + 1, bottom - top + 1};
+}
+
+// The bytes that bring the picture in real pixels up to date: only what changed when the
+// terminal shows the frame before under the same placement, else everything on a cleared
+// screen. Sets frontend.pixelsMade; empty when nothing changed.
+std::string PixelFrameBytes(TerminalFrontend& frontend, const pc::Machine& machine,
+                            const PixelPlacement& placement, bool& incremental) {
+  const pc::Display& display = machine.display;
+  const pc::VideoMode& mode = display.mode;
+  const PixelFrame frame{mode.width, mode.height, display.pixels};
+  const PixelPicture& drawn = frontend.pixelsDrawn;
+  incremental = frontend.screen_known && frontend.pixelsShown && drawn.placement == placement &&
+                drawn.pixels.size() == display.pixels.size();
+  const PixelRect changed = incremental
+                                ? ChangedRect(drawn.pixels, display.pixels, mode.width, mode.height)
+                                : WholeFrame(placement);
+  frontend.pixelsMade.placement = placement;
+  frontend.pixelsMade.pixels = display.pixels;
+  if (changed.Empty()) return {};
+  std::string body;
+  if (!incremental) {
+    body += DeleteKitty(frontend.kitty);
+    body += kResetAndClear;
+  }
+  const pc::Palette& palette = frontend.style.palette;
+  switch (frontend.pixels) {
+    case PixelProtocol::Kitty:
+      body += EncodeKitty(frame, palette, placement, changed, frontend.kitty);
+      break;
+    case PixelProtocol::Sixel:
+      body += EncodeSixel(frame, palette, placement, changed,
+                          {frontend.answers.sixelColours, frontend.answers.sixelWidth_px,
+                           frontend.answers.sixelHeight_px});
+      break;
+    case PixelProtocol::Iterm:
+      body += EncodeIterm(frame, palette, placement, changed);
+      break;
+    case PixelProtocol::Auto:
+    case PixelProtocol::Cells:
+      break;
+  }
+  if (body.empty()) return {};
+  return std::string(kBeginSynchronized) + body + std::string(kEndSynchronized);
 }
 
 bool Drawable(const TerminalFrontend& frontend) {
@@ -44,7 +172,9 @@ bool Drawable(const TerminalFrontend& frontend) {
 }
 
 bool Unchanged(const TerminalFrontend& frontend, const pc::Machine& machine) {
-  return frontend.screen_known && machine.display.changes == frontend.shown_changes;
+  // A picture in real pixels is drawn again when the cell size it was made for has changed.
+  return frontend.screen_known && machine.display.changes == frontend.shown_changes &&
+         (!frontend.pixelsShown || frontend.pixelsDrawn.placement.cell == CellSizeNow(frontend));
 }
 
 // Takes `cells` as what the terminal shows now: only the changed rows when the rest is
@@ -69,12 +199,18 @@ void KeepShown(TerminalFrontend& frontend, const CellGrid& cells, bool only_chan
 
 // The frame is all out: the terminal shows the cached picture.
 void Shown(TerminalFrontend& frontend, const FrameInFlight& frame) {
-  const ScreenPicture& picture = frontend.picture.picture;
   frontend.screen_known = true;
+  frontend.shown_changes = frame.changes;
+  frontend.pixelsShown = frame.pixels;
+  if (frame.pixels) {
+    frontend.notice_shown = false;
+    std::swap(frontend.pixelsDrawn, frontend.pixelsMade);
+    return;
+  }
+  const ScreenPicture& picture = frontend.picture.picture;
   frontend.notice_shown = frame.notice;
   frontend.layout = picture.layout;
   KeepShown(frontend, picture.cells, frame.incremental);
-  frontend.shown_changes = frame.changes;
 }
 
 void CountWhole(TerminalFrontend& frontend, const FrameInFlight& frame) {
@@ -124,16 +260,21 @@ bool SendRest(TerminalFrontend& frontend, int wait_ms) {
 
 // Renders the screen against what the terminal shows and writes it; what the terminal
 // does not take within wait_ms stays in flight.
-void DrawScreen(TerminalFrontend& frontend, const pc::Machine& machine, int wait_ms) {
-  const ScreenPicture& picture = UpdatePicture(frontend.picture, machine, frontend.size);
-  FrameInFlight frame;
+// The bytes of a frame in cells; sets frame.incremental and frame.notice.
+std::string CellFrameBytes(TerminalFrontend& frontend, const pc::Machine& machine,
+                           FrameInFlight& frame) {
+  PictureSettings settings = frontend.cellPicture;
+  settings.colours = {frontend.style.colour_mode, frontend.style.palette};
+  settings.cell = CellSizeNow(frontend);
+  const ScreenPicture& picture = UpdatePicture(frontend.picture, machine, frontend.size, settings);
   frame.notice = picture.layout.encoding == CellEncoding::kTooSmall;
-  frame.incremental =
-      frontend.screen_known && !frontend.notice_shown && frontend.layout == picture.layout;
-  frame.changes = machine.display.changes;
+  frame.incremental = frontend.screen_known && !frontend.notice_shown && !frontend.pixelsShown &&
+                      frontend.layout == picture.layout;
   std::string bytes;
   if (frame.notice) {
-    if (!frontend.screen_known || !frontend.notice_shown) bytes = RenderNotice(frontend.size);
+    if (!frontend.screen_known || !frontend.notice_shown || frontend.pixelsShown) {
+      bytes = RenderNotice(frontend.size);
+    }
   } else {
     bytes = frame.incremental
                 ? RenderChangedRows(frontend.shown, picture.cells, frontend.picture.changed_rows,
@@ -141,6 +282,25 @@ void DrawScreen(TerminalFrontend& frontend, const pc::Machine& machine, int wait
                                     frontend.style)
                 : RenderFrame(nullptr, picture.cells, picture.layout.origin_column,
                               picture.layout.origin_row, frontend.style);
+  }
+  // Kitty images stay over the cells until deleted.
+  if (!frame.incremental && !bytes.empty()) bytes.insert(0, DeleteKitty(frontend.kitty));
+  return bytes;
+}
+
+void DrawScreen(TerminalFrontend& frontend, const pc::Machine& machine, int wait_ms) {
+  FrameInFlight frame;
+  frame.changes = machine.display.changes;
+  std::string bytes;
+  if (const auto placement = PixelPlacementFor(frontend, machine)) {
+    frame.pixels = true;
+    bytes = PixelFrameBytes(frontend, machine, *placement, frame.incremental);
+  } else {
+    bytes = CellFrameBytes(frontend, machine, frame);
+  }
+  if (frontend.askCellSize) {
+    bytes.insert(0, CellSizeQuery());
+    frontend.askCellSize = false;
   }
   if (bytes.empty()) {  // the changes did not change the look
     Shown(frontend, frame);
@@ -153,11 +313,13 @@ void DrawScreen(TerminalFrontend& frontend, const pc::Machine& machine, int wait
   switch (outcome) {
     case WriteOutcome::kWritten:
       CountFrame(frontend.budget, WallNow_ns());
+      if (frame.pixels) frontend.last_pixel_frame_ns = WallNow_ns();
       CountWhole(frontend, frame);
       Shown(frontend, frame);
       break;
     case WriteOutcome::kCut:
       CountFrame(frontend.budget, WallNow_ns());
+      if (frame.pixels) frontend.last_pixel_frame_ns = WallNow_ns();
       frame.rest = bytes.substr(written);
       frame.progress_ns = WallNow_ns();
       frontend.in_flight = std::move(frame);
@@ -171,10 +333,50 @@ void DrawScreen(TerminalFrontend& frontend, const pc::Machine& machine, int wait
   }
 }
 
+// The next byte of typed keys: those kept from before first, then the terminal's, with any
+// replies among them taken out.
+std::optional<std::uint8_t> NextKeyByte(TerminalFrontend& frontend) {
+  for (;;) {
+    if (!frontend.typed.empty()) {
+      const std::uint8_t byte = frontend.typed.front();
+      frontend.typed.pop_front();
+      return byte;
+    }
+    const std::optional<std::uint8_t> byte = frontend.tty->ReadByte();
+    if (!byte) {
+      InputPaused(frontend.splitter, frontend.typed);
+      if (frontend.typed.empty()) return std::nullopt;
+      continue;
+    }
+    const bool begun = !frontend.splitter.held.empty();
+    SplitInput(frontend.splitter, *byte, frontend.answers, frontend.typed);
+    if (!begun && !frontend.splitter.held.empty()) {
+      frontend.held_deadline_ns = WallNow_ns() + kKeystrokeGap_ns;
+    }
+  }
+}
+
+// Key bytes read and not used go back into the terminal's input, ahead of what is still
+// there (which is read first so that the order stays), for the shell.
+void GiveBackTypedKeys(TerminalFrontend& frontend) {
+  if (frontend.key_bytes.empty() && frontend.typed.empty() && frontend.splitter.held.empty()) {
+    return;
+  }
+  while (const auto byte = frontend.tty->ReadByte()) {
+    SplitInput(frontend.splitter, *byte, frontend.answers, frontend.typed);
+  }
+  InputTimedOut(frontend.splitter, frontend.typed);
+  std::string bytes(frontend.key_bytes.begin(), frontend.key_bytes.end());
+  bytes.append(frontend.typed.begin(), frontend.typed.end());
+  frontend.key_bytes.clear();
+  frontend.typed.clear();
+  frontend.tty->GiveBackInput(bytes);
+}
+
 }  // namespace
 
 bool StartTerminalFrontend(TerminalFrontend& frontend, const TtyOptions& options,
-                           std::string& error) {
+                           std::string& error, const PictureOptions& picture) {
   frontend = TerminalFrontend{};
   try {
     frontend.tty = std::make_unique<TtySession>(options);
@@ -182,10 +384,33 @@ bool StartTerminalFrontend(TerminalFrontend& frontend, const TtyOptions& options
     error = std::string("--display terminal: ") + failure.what();
     return false;
   }
-  frontend.style.colour_mode = ColourModeFromColorterm(std::getenv("COLORTERM"));
+  // A terminal that shows no display is asked nothing either.
+  if (picture.queryWait_ms > 0 && options.screen) AskTerminal(frontend, picture.queryWait_ms);
+  frontend.pixels = ChoosePixelProtocol(picture.pixels, frontend.answers,
+                                        picture.environment.value_or(EnvironmentOfProcess()));
+  if (frontend.pixels == PixelProtocol::Kitty) {
+    // kitty itself edits its images in place; others with its protocol get tiles.
+    frontend.kitty.update = frontend.answers.version.starts_with("kitty(") ? KittyUpdate::FrameEdit
+                                                                           : KittyUpdate::Tiles;
+    frontend.tty->SetPictureErase(kKittyErase);
+  } else if (frontend.pixels != PixelProtocol::Cells) {
+    frontend.tty->SetPictureErase(kCellsErase);
+  }
+  const bool trueColour =
+      ColourModeFromColorterm(std::getenv("COLORTERM")) == ColourMode::kTrueColour ||
+      frontend.answers.trueColour;
+  frontend.style.colour_mode = trueColour ? ColourMode::kTrueColour : ColourMode::kAnsi16;
+  frontend.cellPicture.consoleFont = ConsoleFont(std::getenv("TERM"), ttyname(frontend.tty->fd()));
   if (const auto size = frontend.tty->WindowSize()) frontend.size = *size;
+  frontend.windowPx = frontend.tty->WindowSizePx();
   frontend.counts.bytes = frontend.tty->BytesWritten();
   return true;
+}
+
+CellSize CellSizeNow(const TerminalFrontend& frontend) {
+  const WindowPixels window = frontend.windowPx.value_or(WindowPixels{});
+  return CellSizeOf(frontend.size.columns, frontend.size.rows, window.width_px, window.height_px,
+                    frontend.answers);
 }
 
 bool FrameWanted(const TerminalFrontend& frontend) {
@@ -201,7 +426,9 @@ void PresentScreen(TerminalFrontend& frontend, const pc::Machine& machine) {
     return;
   }
   if (Unchanged(frontend, machine)) return;
-  if (!FrameAllowed(frontend.budget, WallNow_ns())) {
+  if (!FrameAllowed(frontend.budget, WallNow_ns()) ||
+      (frontend.pixelsShown &&
+       WallNow_ns() < frontend.last_pixel_frame_ns + kPixelFrameSpacing_ns)) {
     ++frontend.counts.rate_skips;
     return;
   }
@@ -232,22 +459,28 @@ bool KeyboardOpen(const TerminalFrontend& frontend) {
 std::optional<std::uint16_t> ReadKeystroke(TerminalFrontend& frontend) {
   if (!KeyboardOpen(frontend) || frontend.tty->GivenBack()) return std::nullopt;
   TtySession& tty = *frontend.tty;
-  if (frontend.key_bytes.empty()) {
+  if (frontend.key_bytes.empty() && frontend.typed.empty()) {
     const std::int64_t now = CoarseNow_ns();
     if (now == frontend.last_input_look_ns) return std::nullopt;
     frontend.last_input_look_ns = now;
   }
-  // A keystroke whose rest did not come in time is dropped: what comes now is another.
+  // A keystroke whose rest did not come in time is dropped: what comes now is another. So is
+  // a sequence begun that has not ended.
   if (!frontend.key_bytes.empty() && WallNow_ns() > frontend.key_deadline_ns) {
     frontend.key_bytes.clear();
   }
+  if (!frontend.splitter.held.empty() && WallNow_ns() > frontend.held_deadline_ns) {
+    frontend.splitter = InputSplitter{};
+  }
   for (;;) {
     // With a keystroke begun, its rest may still be on its way: it is looked for next time.
-    const std::optional<std::uint8_t> byte = tty.ReadByte();
+    const std::optional<std::uint8_t> byte = NextKeyByte(frontend);
     if (!byte) return std::nullopt;
     frontend.key_bytes.push_back(*byte);
     frontend.key_deadline_ns = WallNow_ns() + kKeystrokeGap_ns;
-    const KeyDecode decoded = DecodeKey(frontend.key_bytes, tty.ByteWaiting());
+    const bool more =
+        !frontend.typed.empty() || !frontend.splitter.held.empty() || tty.ByteWaiting();
+    const KeyDecode decoded = DecodeKey(frontend.key_bytes, more);
     switch (decoded.status) {
       case KeyDecodeStatus::NeedMore:
         continue;
@@ -266,12 +499,15 @@ std::optional<std::uint16_t> ReadKeystroke(TerminalFrontend& frontend) {
 void DiscardTypedKeys(TerminalFrontend& frontend) {
   if (frontend.tty == nullptr || frontend.tty->GivenBack()) return;
   frontend.tty->DiscardInput();
+  InputTimedOut(frontend.splitter, frontend.typed);
+  frontend.typed.clear();
   frontend.key_bytes.clear();
 }
 
 void StopTerminalFrontend(TerminalFrontend& frontend, std::string_view text) {
   if (frontend.tty == nullptr) return;
   const std::uint64_t before = frontend.tty->BytesWritten();
+  GiveBackTypedKeys(frontend);
   frontend.tty->Restore();
   // From the background the text would only stop the process (TOSTOP) or mix with another's.
   if (!text.empty() && frontend.tty->Foreground()) {

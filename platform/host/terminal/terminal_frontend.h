@@ -1,19 +1,26 @@
-// The virtual PC on the user's own terminal: its screen drawn in cells, at most 60 frames a
-// second of wall time and only what changed, and its keyboard read one keystroke at a time.
+// The virtual PC on the user's own terminal: its screen drawn in cells or, in graphics modes
+// on a terminal that can, in real pixels (kitty graphics, sixel, iTerm2 images); at most 60
+// frames a second of wall time and only what changed; its keyboard read one keystroke at a
+// time.
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/host/options.h"
 #include "platform/host/terminal/cell_grid.h"
 #include "platform/host/terminal/frame_budget.h"
+#include "platform/host/terminal/kitty_encoder.h"
 #include "platform/host/terminal/layout.h"
+#include "platform/host/terminal/pixel_layout.h"
 #include "platform/host/terminal/renderer.h"
 #include "platform/host/terminal/screen_picture.h"
+#include "platform/host/terminal/terminal_queries.h"
 #include "platform/host/terminal/tty.h"
 #include "platform/pc/machine.h"
 
@@ -26,6 +33,13 @@ inline constexpr int kFrameWait_ms = 16;
 // A frame whose rest the terminal takes nothing of for this long is given up (cut): the
 // next frame cancels it and draws everything.
 inline constexpr std::int64_t kFrameStall_ns = 1'000'000'000;
+// A picture in real pixels changes at most this often: each of its frames carries image
+// headers and whole cells around the pixels that changed, so fewer frames cost fewer bytes for
+// the same changes. The spacing is half a frame slot short, so that on the 60-a-second grid
+// every other slot is taken.
+inline constexpr int kPixelFramesPerSecond = 30;
+inline constexpr std::int64_t kPixelFrameSpacing_ns =
+    1'000'000'000 / kPixelFramesPerSecond - kFrameSpacing_ns / 2;
 // The last frame, before the terminal is given back, may wait longer.
 inline constexpr int kLastFrameWait_ms = 500;
 // The bytes of a keystroke come together; a keystroke begun and not finished within this
@@ -51,12 +65,36 @@ struct FrameInFlight {
   std::int64_t progress_ns = 0;  // when the terminal last took some of it
   bool incremental = false;      // drawn over the frame before, not from a cleared screen
   bool notice = false;
+  bool pixels = false;        // a picture of real pixels (TerminalFrontend::pixelsMade)
   std::uint64_t changes = 0;  // the display's change count it shows
+};
+
+// A graphics mode's picture in real pixels: where it is and the frame's pixels it shows.
+struct PixelPicture {
+  PixelPlacement placement{};
+  std::vector<std::uint8_t> pixels;
+};
+
+// How the frontend meets the terminal at the start.
+struct PictureOptions {
+  PixelProtocol pixels = PixelProtocol::Auto;
+  // How long the start-up queries wait for their replies; 0 asks nothing (a cell picture,
+  // colours from COLORTERM alone).
+  int queryWait_ms = kQueryWait_ms;
+  // TERM, TERM_PROGRAM and TMUX; unset: the process's own.
+  std::optional<TerminalEnvironment> environment;
 };
 
 struct TerminalFrontend {
   std::unique_ptr<TtySession> tty;
+  // What the terminal answered, and how graphics modes are drawn (never Auto).
+  TerminalAnswers answers{};
+  PixelProtocol pixels = PixelProtocol::Cells;
+  std::optional<WindowPixels> windowPx;  // from the kernel, read at the start and on resizes
+  bool askCellSize = false;              // the next frame asks the terminal for its cell size
   RenderStyle style{};
+  // How graphics modes are drawn in cells (the colours follow `style`).
+  PictureSettings cellPicture{};
   TerminalSize size{80, 24};
   FrameBudget budget{};
   // What the terminal shows. Unknown at the start, after a resize and after a cut frame:
@@ -68,6 +106,17 @@ struct TerminalFrontend {
   std::uint64_t shown_changes = 0;         // the display's change count when it was drawn
   PictureCache picture{};                  // the picture last made, drawn or not
   std::optional<FrameInFlight> in_flight;  // the picture's frame, until it is all out
+  // Real pixels: whether the terminal shows them (when screen_known), what it shows, the
+  // picture of the frame last made, and the kitty images behind it.
+  bool pixelsShown = false;
+  PixelPicture pixelsDrawn{};
+  PixelPicture pixelsMade{};
+  KittyImage kitty{};
+  std::int64_t last_pixel_frame_ns = INT64_MIN / 2;  // when the last one went out
+  // What came from the terminal: replies taken out, key bytes kept in order until read.
+  InputSplitter splitter{};
+  std::int64_t held_deadline_ns = 0;  // what the splitter holds is dropped after this
+  std::deque<std::uint8_t> typed;
   // A keystroke read in part, and when its next byte is due at the latest.
   std::vector<std::uint8_t> key_bytes;
   std::int64_t key_deadline_ns = 0;
@@ -76,9 +125,13 @@ struct TerminalFrontend {
   TerminalCounts counts{};
 };
 
-// Opens the terminal and takes it over. False with a one-line reason when it cannot be had.
+// Opens the terminal, takes it over and asks what it can do (see terminal_queries.h; not
+// without TtyOptions::screen): keys typed meanwhile are read first. False with a one-line reason
+// when it cannot be had.
 bool StartTerminalFrontend(TerminalFrontend& frontend, const TtyOptions& options,
-                           std::string& error);
+                           std::string& error, const PictureOptions& picture = {});
+// The size of a character cell in pixels, as the terminal last said; {0, 0} unknown.
+CellSize CellSizeNow(const TerminalFrontend& frontend);
 // Whether a frame should be presented now rather than at the next frame time: the window
 // changed size.
 bool FrameWanted(const TerminalFrontend& frontend);
@@ -95,7 +148,8 @@ bool KeyboardOpen(const TerminalFrontend& frontend);
 std::optional<std::uint16_t> ReadKeystroke(TerminalFrontend& frontend);
 // Drops everything typed and not read yet.
 void DiscardTypedKeys(TerminalFrontend& frontend);
-// Gives the terminal back (modes, cursor, main screen), then writes `text` on it.
+// Gives the terminal back (modes, cursor, main screen; the picture erased), then writes
+// `text` on it. Key bytes read and not used go back to the terminal's input.
 void StopTerminalFrontend(TerminalFrontend& frontend, std::string_view text);
 // Gives the terminal back for a stop (job control) as StopTerminalFrontend does, but keeps
 // the session: nothing is drawn or read until ResumeTerminalFrontend.

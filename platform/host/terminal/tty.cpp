@@ -19,8 +19,9 @@ namespace {
 
 constexpr std::string_view kEnterSequence = "\x1b[?1049h\x1b[?25l";
 // CAN first: it ends a control sequence that a cut frame or a crash left half-written.
-constexpr char kRestoreBytes[] = "\x18\x1b[?2026l\x1b[0m\x1b[?25h\x1b[?1049l";
-constexpr std::size_t kRestoreLength = sizeof(kRestoreBytes) - 1;
+constexpr std::string_view kRestoreBytes = "\x18\x1b[?2026l\x1b[0m\x1b[?25h\x1b[?1049l";
+// Room for the restore sequence with the bytes that erase a picture before it.
+constexpr std::size_t kRestoreRoom = 128;
 constexpr char kCancel = '\x18';
 constexpr int kRestoreWait_ms = 500;
 
@@ -34,6 +35,22 @@ termios g_saved_termios{};
 std::atomic<bool> g_resized{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 bool g_session_open = false;
+// The restore sequence in force: kRestoreBytes, with SetPictureErase's bytes after the CAN.
+char g_restore_bytes[kRestoreRoom] = {};
+std::size_t g_restore_length = 0;
+
+void SetRestoreBytes(std::string_view erase) {
+  std::size_t length = 0;
+  const auto add = [&length](std::string_view part) {
+    for (const char c : part) {
+      if (length < kRestoreRoom) g_restore_bytes[length++] = c;
+    }
+  };
+  add(kRestoreBytes.substr(0, 1));
+  add(erase.substr(0, kRestoreRoom - kRestoreBytes.size()));
+  add(kRestoreBytes.substr(1));
+  g_restore_length = length;
+}
 
 std::array<struct sigaction, kFatalSignals.size()> g_previous_fatal{};
 struct sigaction g_previous_winch {};
@@ -161,17 +178,18 @@ bool WriteAll(int fd, std::string_view bytes) {
 }
 
 std::string_view RestoreSequence() {
-  return {kRestoreBytes, kRestoreLength};
+  if (g_restore_length == 0) SetRestoreBytes({});
+  return {g_restore_bytes, g_restore_length};
 }
 
 void RestoreTerminal() {
   if (g_restore_armed == 0) return;
   g_restore_armed = 0;
   const int saved_errno = errno;
-  std::size_t done = g_restore_screen != 0 ? 0 : kRestoreLength;
+  std::size_t done = g_restore_screen != 0 ? 0 : g_restore_length;
   // A few tries only: a terminal that takes nothing must not keep a dying process alive.
-  for (int attempt = 0; attempt < 8 && done < kRestoreLength; ++attempt) {
-    const ssize_t n = write(g_restore_fd, kRestoreBytes + done, kRestoreLength - done);
+  for (int attempt = 0; attempt < 8 && done < g_restore_length; ++attempt) {
+    const ssize_t n = write(g_restore_fd, g_restore_bytes + done, g_restore_length - done);
     if (n > 0)
       done += static_cast<std::size_t>(n);
     else if (n < 0 && errno != EINTR)
@@ -204,6 +222,7 @@ TtySession::TtySession(const TtyOptions& options) {
   g_session_open = true;
   screen_ = options.screen;
   g_restore_screen = screen_ ? 1 : 0;
+  SetRestoreBytes({});
   g_restore_fd = fd_;
   g_saved_termios = saved_;
   g_resized.store(false);
@@ -274,6 +293,28 @@ TtySession::~TtySession() {
   g_restore_fd = -1;
   g_session_open = false;
   close(fd_);
+}
+
+void TtySession::SetPictureErase(std::string_view erase) {
+  const sigset_t handled = HandledSignals();
+  sigset_t old_mask;
+  pthread_sigmask(SIG_BLOCK, &handled, &old_mask);
+  SetRestoreBytes(erase);
+  pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
+}
+
+std::optional<WindowPixels> TtySession::WindowSizePx() const {
+  winsize size{};
+  if (ioctl(fd_, TIOCGWINSZ, &size) != 0 || size.ws_xpixel == 0 || size.ws_ypixel == 0) {
+    return std::nullopt;
+  }
+  return WindowPixels{size.ws_xpixel, size.ws_ypixel};
+}
+
+void TtySession::GiveBackInput(std::string_view bytes) {
+  for (const char c : bytes) {
+    if (ioctl(fd_, TIOCSTI, &c) != 0) return;  // not allowed here: the bytes are lost
+  }
 }
 
 std::optional<TerminalSize> TtySession::WindowSize() const {

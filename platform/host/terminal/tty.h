@@ -39,9 +39,16 @@ enum class WriteOutcome {
 // error (the terminal hung up).
 bool WriteAll(int fd, std::string_view bytes);
 
-// What the session writes when it ends: cancels any half-written sequence, ends
-// synchronized output, resets the colours, shows the cursor, leaves the alternate screen.
+// What the session writes when it ends: cancels any half-written sequence, erases the
+// picture (see SetPictureErase), ends synchronized output, resets the colours, shows the
+// cursor, leaves the alternate screen.
 std::string_view RestoreSequence();
+
+// The window's size in pixels, as the kernel has it from the terminal.
+struct WindowPixels {
+  int width_px = 0;
+  int height_px = 0;
+};
 
 // Gives the terminal of the open session (if any) its state back: the restore sequence and
 // the saved termios. Uses only write() and tcsetattr(), so a signal handler may call it;
@@ -66,6 +73,8 @@ class TtySession {
 
   // The window size (TIOCGWINSZ); nullopt when the terminal does not say.
   std::optional<TerminalSize> WindowSize() const;
+  // The window size in pixels (TIOCGWINSZ); nullopt when the terminal does not say.
+  std::optional<WindowPixels> WindowSizePx() const;
   // Whether a SIGWINCH came since the last call.
   bool TakeResize();
   // Whether a SIGWINCH came that TakeResize has not taken yet.
@@ -79,6 +88,12 @@ class TtySession {
   bool InputClosed() const { return input_closed_; }
   // Drops what was typed and not read yet.
   void DiscardInput();
+  // Puts bytes read and not used back into the terminal's input (TIOCSTI), after what is
+  // still there, for whoever reads it next; where the system does not allow it they are lost.
+  void GiveBackInput(std::string_view bytes);
+  // Bytes the restore sequence sends right after its CAN, also from the signal handlers:
+  // what erases a picture of real pixels from the screen. At most 96 bytes.
+  void SetPictureErase(std::string_view erase);
 
   // Output bytes the terminal has not taken yet (TIOCOUTQ); a caller skips frames while
   // this is large. A pseudo-terminal always says 0: see OutputRoom.

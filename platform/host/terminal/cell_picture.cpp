@@ -1,0 +1,579 @@
+#include "platform/host/terminal/cell_picture.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace host::terminal {
+namespace {
+
+// Cells are taken to be twice as tall as wide when the terminal does not say.
+constexpr CellSize kAssumedCell{1, 2};
+
+// The picture's shape: width over height.
+constexpr int kShapeWidth = 4;
+constexpr int kShapeHeight = 3;
+
+// The ordered dither's threshold at x, y, as a fraction of 2^32: the two-dimensional
+// golden-ratio sequence (R2), frac(0.5 + x / p + y / p^2) for the plastic number p. Every
+// rectangle of thresholds, however small or placed, is close to evenly spread over [0, 1),
+// so the rounding it decides evens out on every part of the picture.
+constexpr std::uint64_t kFraction = std::uint64_t{1} << 32;
+std::uint64_t ThresholdAt(int x, int y) {
+  constexpr std::uint64_t kAcross = 3242174889;  // 2^32 / p
+  constexpr std::uint64_t kDown = 2447445414;    // 2^32 / p^2
+  return (static_cast<std::uint64_t>(x) * kAcross + static_cast<std::uint64_t>(y) * kDown +
+          kFraction / 2) %
+         kFraction;
+}
+
+constexpr char32_t kUpperHalfBlock = U'\u2580';
+constexpr char32_t kBrailleBlank = U'\u2800';
+
+// Quadrant glyphs by their lit quarters: 1 top left, 2 top right, 4 bottom left, 8 bottom
+// right.
+constexpr std::array<char32_t, 16> kQuadrantGlyphs = {
+    U' ',      U'\u2598', U'\u259D', U'\u2580', U'\u2596', U'\u258C', U'\u259E', U'\u259B',
+    U'\u2597', U'\u259A', U'\u2590', U'\u259C', U'\u2584', U'\u2599', U'\u259F', U'\u2588',
+};
+
+// Braille dot bits by the dot's place in the cell, row by row: dots 1, 2, 3 and 7 down the
+// left, 4, 5, 6 and 8 down the right.
+constexpr std::array<std::uint8_t, 8> kBrailleBits = {0x01, 0x08, 0x02, 0x10,
+                                                      0x04, 0x20, 0x40, 0x80};
+
+constexpr int kMostSubCells = 8;
+
+// How much of each colour lies under a sub-cell, in units that make every sub-cell's total
+// the frame's width times its height.
+using Histogram = std::array<std::uint32_t, 16>;
+
+// The pixels a sub-cell covers along one axis, with their weights (summing to the number of
+// pixels along the axis).
+struct AxisMap {
+  std::vector<int> first;   // a sub-cell's first pixel
+  std::vector<int> offset;  // where its weights start in `weights`
+  std::vector<std::uint32_t> weights;
+};
+
+AxisMap MapAxis(int subCells, int pixels) {
+  AxisMap map;
+  map.first.reserve(static_cast<std::size_t>(subCells));
+  map.offset.reserve(static_cast<std::size_t>(subCells) + 1);
+  const auto total = static_cast<std::uint32_t>(pixels);
+  for (int i = 0; i < subCells; ++i) {
+    map.offset.push_back(static_cast<int>(map.weights.size()));
+    if (subCells >= pixels) {
+      // The pixel whose share [p*S/P, (p+1)*S/P) holds this sub-cell.
+      map.first.push_back(
+          static_cast<int>(((static_cast<std::int64_t>(i) + 1) * pixels - 1) / subCells));
+      map.weights.push_back(total);
+      continue;
+    }
+    // In units of 1/subCells of a pixel the sub-cell is [i*P, (i+1)*P), pixel p [p*S, (p+1)*S).
+    const std::int64_t low = static_cast<std::int64_t>(i) * pixels;
+    const std::int64_t high = low + pixels;
+    const auto firstPixel = static_cast<int>(low / subCells);
+    const auto lastPixel = static_cast<int>((high - 1) / subCells);
+    map.first.push_back(firstPixel);
+    for (int p = firstPixel; p <= lastPixel; ++p) {
+      const std::int64_t begin = std::max<std::int64_t>(low, std::int64_t{p} * subCells);
+      const std::int64_t end = std::min<std::int64_t>(high, (std::int64_t{p} + 1) * subCells);
+      map.weights.push_back(static_cast<std::uint32_t>(end - begin));
+    }
+  }
+  map.offset.push_back(static_cast<int>(map.weights.size()));
+  return map;
+}
+
+// The first pixel a sub-cell reads, and one past its last.
+int FirstPixelOf(int subCell, int subCells, int pixels) {
+  if (subCells >= pixels) {
+    return static_cast<int>(((static_cast<std::int64_t>(subCell) + 1) * pixels - 1) / subCells);
+  }
+  return static_cast<int>(static_cast<std::int64_t>(subCell) * pixels / subCells);
+}
+int EndPixelOf(int subCell, int subCells, int pixels) {
+  return static_cast<int>(((static_cast<std::int64_t>(subCell) + 1) * pixels - 1) / subCells) + 1;
+}
+
+std::uint8_t PixelAt(const PixelFrame& frame, int x, int y) {
+  const auto index = static_cast<std::size_t>(y) * static_cast<std::size_t>(frame.width_px) +
+                     static_cast<std::size_t>(x);
+  return index < frame.pixels.size() ? static_cast<std::uint8_t>(frame.pixels[index] & 0x0F) : 0;
+}
+
+struct RgbMix {
+  double red = 0;
+  double green = 0;
+  double blue = 0;
+};
+
+RgbMix MixOf(const Histogram& histogram, const pc::Palette& palette) {
+  RgbMix mix;
+  double total = 0;
+  for (std::size_t k = 0; k < 16; ++k) {
+    if (histogram[k] == 0) continue;
+    const double weight = histogram[k];
+    mix.red += weight * palette[k].red;
+    mix.green += weight * palette[k].green;
+    mix.blue += weight * palette[k].blue;
+    total += weight;
+  }
+  if (total > 0) {
+    mix.red /= total;
+    mix.green /= total;
+    mix.blue /= total;
+  }
+  return mix;
+}
+
+// The colour a histogram shows in 24-bit: its palette colour when it has one, else its mix.
+CellColour ColourOf(const Histogram& histogram, const pc::Palette& palette) {
+  int colours = 0;
+  CellColour only = 0;
+  for (std::size_t k = 0; k < 16; ++k) {
+    if (histogram[k] == 0) continue;
+    ++colours;
+    only = static_cast<CellColour>(k);
+  }
+  if (colours <= 1) return only;
+  const RgbMix mix = MixOf(histogram, palette);
+  const auto channel = [](double value) {
+    return static_cast<std::uint8_t>(std::clamp(std::lround(value), 0L, 255L));
+  };
+  return MixedColour(channel(mix.red), channel(mix.green), channel(mix.blue));
+}
+
+double Luminance(CellColour colour, const pc::Palette& palette) {
+  pc::Rgb rgb = palette[colour & 0x0F];
+  if (IsMixed(colour)) {
+    rgb = {static_cast<std::uint8_t>(colour >> 16), static_cast<std::uint8_t>(colour >> 8),
+           static_cast<std::uint8_t>(colour)};
+  }
+  return 0.299 * rgb.red + 0.587 * rgb.green + 0.114 * rgb.blue;
+}
+
+// Everything one drawing needs: the frame, the layout and how the sub-cells read the frame.
+struct Sampler {
+  const PixelFrame& frame;
+  const Layout& layout;
+  const CellColours& colours;
+  SubCells sub;
+  AxisMap columns;
+  AxisMap rows;
+  std::uint32_t total = 0;  // every sub-cell's histogram adds up to this
+};
+
+void Accumulate(const Sampler& sampler, int subColumn, int subRow, Histogram& histogram) {
+  histogram.fill(0);
+  const AxisMap& xs = sampler.columns;
+  const AxisMap& ys = sampler.rows;
+  const auto sx = static_cast<std::size_t>(subColumn);
+  const auto sy = static_cast<std::size_t>(subRow);
+  const int x0 = xs.first[sx];
+  const int y0 = ys.first[sy];
+  const int xCount = xs.offset[sx + 1] - xs.offset[sx];
+  const int yCount = ys.offset[sy + 1] - ys.offset[sy];
+  const std::uint32_t* xWeights = xs.weights.data() + xs.offset[sx];
+  const std::uint32_t* yWeights = ys.weights.data() + ys.offset[sy];
+  for (int j = 0; j < yCount; ++j) {
+    for (int i = 0; i < xCount; ++i) {
+      histogram[PixelAt(sampler.frame, x0 + i, y0 + j)] += yWeights[j] * xWeights[i];
+    }
+  }
+}
+
+// Colours for `count` sub-cells (at most kMostFree) that may each have any colour, in 16
+// colours: each colour on as many of them as its share of their area, rounded up or down by
+// the dither `threshold` (counted along the colours, so the counts add up), given to the
+// sub-cells with the most of it under them. A sub-cell of one colour gets that colour.
+constexpr int kMostFree = 4;
+void BalancedColours(const Histogram* histograms, int count, std::uint32_t total,
+                     std::uint64_t threshold, CellColour* colour) {
+  std::array<CellColour, kMostFree> shown{};
+  int filled = 0;
+  std::uint64_t sum = 0;
+  std::uint64_t before = 0;  // sub-cells given to the colours so far
+  for (std::size_t k = 0; k < 16; ++k) {
+    for (int i = 0; i < count; ++i)
+      sum += histograms[i][k];
+    const std::uint64_t upTo = (sum * kFraction + threshold * total) / (kFraction * total);
+    for (; before < upTo && filled < count; ++before)
+      shown[static_cast<std::size_t>(filled++)] = static_cast<CellColour>(k);
+  }
+  // The order of the shown colours over the sub-cells with the most area in their colours.
+  std::uint64_t best = 0;
+  bool first = true;
+  do {
+    std::uint64_t area = 0;
+    for (int i = 0; i < count; ++i)
+      area += histograms[i][shown[static_cast<std::size_t>(i)]];
+    if (first || area > best) {
+      best = area;
+      first = false;
+      std::copy(shown.begin(), shown.begin() + count, colour);
+    }
+  } while (std::next_permutation(shown.begin(), shown.begin() + count));
+}
+
+// A cell from its sub-cells' colours (at most two different ones).
+Cell MakeCell(CellEncoding encoding, const CellColour* colour, int count,
+              const pc::Palette& palette) {
+  bool single = true;
+  for (int k = 1; k < count; ++k)
+    single &= colour[k] == colour[0];
+  switch (encoding) {
+    case CellEncoding::kHalfBlock:
+      if (single) return {U' ', colour[0], colour[0]};
+      return {kUpperHalfBlock, colour[0], colour[1]};
+    case CellEncoding::kAscii:
+      if (colour[0] == 0) return {U' ', 0, 0};
+      return {U'#', colour[0], 0};
+    case CellEncoding::kQuadrant:
+    case CellEncoding::kBraille: {
+      if (single) return {U' ', colour[0], colour[0]};
+      CellColour other = colour[0];
+      int first = 0;  // sub-cells in colour[0]
+      for (int k = 0; k < count; ++k) {
+        if (colour[k] == colour[0]) {
+          ++first;
+        } else {
+          other = colour[k];
+        }
+      }
+      // The background takes the larger part; on a tie the darker colour.
+      CellColour background = colour[0];
+      if (2 * first < count ||
+          (2 * first == count && Luminance(other, palette) < Luminance(colour[0], palette))) {
+        background = other;
+      }
+      const CellColour foreground = background == colour[0] ? other : colour[0];
+      unsigned pattern = 0;
+      for (int k = 0; k < count; ++k) {
+        if (colour[k] != foreground) continue;
+        pattern |= encoding == CellEncoding::kQuadrant ? 1u << k
+                                                       : kBrailleBits[static_cast<std::size_t>(k)];
+      }
+      const char32_t glyph =
+          encoding == CellEncoding::kQuadrant ? kQuadrantGlyphs[pattern] : kBrailleBlank + pattern;
+      return {glyph, foreground, background};
+    }
+    case CellEncoding::kTooSmall:
+    case CellEncoding::kText:
+      break;
+  }
+  return {};
+}
+
+// 24-bit quadrants and braille: the split of the sub-cells in two groups that leaves the
+// least squared distance of the sub-cells' mixes from their group's mean. Returns the
+// sub-cells of the second group as bits; sub-cell 0 is always in the first.
+unsigned BestSplit(const std::array<RgbMix, kMostSubCells>& mixes, int count) {
+  RgbMix all;
+  for (int k = 0; k < count; ++k) {
+    all.red += mixes[static_cast<std::size_t>(k)].red;
+    all.green += mixes[static_cast<std::size_t>(k)].green;
+    all.blue += mixes[static_cast<std::size_t>(k)].blue;
+  }
+  const auto squared = [](const RgbMix& sum) {
+    return sum.red * sum.red + sum.green * sum.green + sum.blue * sum.blue;
+  };
+  // Least squares is most of |sum|² / size over both groups; go through the splits in Gray
+  // code order, one sub-cell changing group at a time.
+  RgbMix second;
+  int secondCount = 0;
+  unsigned split = 0;
+  unsigned best = 0;
+  double bestScore = squared(all) / count;
+  const unsigned splits = 1u << (count - 1);
+  for (unsigned step = 1; step < splits; ++step) {
+    const unsigned gray = step ^ (step >> 1);
+    const unsigned changed = gray ^ split;
+    split = gray;
+    int index = 1;
+    while ((changed >> (index - 1)) != 1u)
+      ++index;
+    const RgbMix& mix = mixes[static_cast<std::size_t>(index)];
+    const double sign = (gray & changed) != 0 ? 1.0 : -1.0;
+    second.red += sign * mix.red;
+    second.green += sign * mix.green;
+    second.blue += sign * mix.blue;
+    secondCount += (gray & changed) != 0 ? 1 : -1;
+    if (secondCount == 0) continue;
+    const RgbMix first{all.red - second.red, all.green - second.green, all.blue - second.blue};
+    const double score = squared(first) / (count - secondCount) + squared(second) / secondCount;
+    if (score > bestScore + 1e-9) {
+      bestScore = score;
+      best = gray << 1;
+    }
+  }
+  return best;
+}
+
+// The colours of one cell's sub-cells in 24-bit.
+void TrueColours(const Sampler& sampler, const std::array<Histogram, kMostSubCells>& histograms,
+                 int count, std::array<CellColour, kMostSubCells>& colour) {
+  const pc::Palette& palette = sampler.colours.palette;
+  const CellEncoding encoding = sampler.layout.encoding;
+  if (encoding == CellEncoding::kHalfBlock || encoding == CellEncoding::kAscii) {
+    for (int k = 0; k < count; ++k) {
+      colour[static_cast<std::size_t>(k)] =
+          ColourOf(histograms[static_cast<std::size_t>(k)], palette);
+    }
+    return;
+  }
+  std::array<RgbMix, kMostSubCells> mixes{};
+  for (int k = 0; k < count; ++k) {
+    mixes[static_cast<std::size_t>(k)] = MixOf(histograms[static_cast<std::size_t>(k)], palette);
+  }
+  const unsigned second = BestSplit(mixes, count);
+  Histogram group[2] = {};
+  for (int k = 0; k < count; ++k) {
+    Histogram& sum = group[(second >> k) & 1u];
+    for (std::size_t c = 0; c < 16; ++c)
+      sum[c] += histograms[static_cast<std::size_t>(k)][c];
+  }
+  const CellColour groupColour[2] = {ColourOf(group[0], palette), ColourOf(group[1], palette)};
+  for (int k = 0; k < count; ++k) {
+    colour[static_cast<std::size_t>(k)] = groupColour[(second >> k) & 1u];
+  }
+}
+
+// The colours of one cell's sub-cells in 16 colours (see the header).
+void SixteenColours(const Sampler& sampler, const std::array<Histogram, kMostSubCells>& histograms,
+                    int count, int column, int row, std::array<CellColour, kMostSubCells>& colour) {
+  const CellEncoding encoding = sampler.layout.encoding;
+  const SubCells sub = sampler.sub;
+  const std::uint32_t total = sampler.total;
+  const auto subColumn = [&](int k) { return column * sub.across + k % sub.across; };
+  const auto subRow = [&](int k) { return row * sub.down + k / sub.across; };
+  if (encoding == CellEncoding::kHalfBlock) {
+    // Two sub-cells, each of any colour.
+    BalancedColours(histograms.data(), count, total, ThresholdAt(column, row), colour.data());
+    return;
+  }
+  std::array<std::uint64_t, 16> area{};
+  for (int k = 0; k < count; ++k) {
+    for (std::size_t c = 0; c < 16; ++c)
+      area[c] += histograms[static_cast<std::size_t>(k)][c];
+  }
+  std::size_t largest = 0;
+  for (std::size_t c = 1; c < 16; ++c) {
+    if (area[c] > area[largest]) largest = c;
+  }
+  const std::uint64_t rest = static_cast<std::uint64_t>(count) * total - area[largest];
+  for (int k = 0; k < count; ++k)
+    colour[static_cast<std::size_t>(k)] = static_cast<CellColour>(largest);
+  if (rest == 0) return;
+  // The other colour, picked among the rest in proportion to their areas.
+  const std::uint64_t pick = ThresholdAt(row + 1, column) * rest;
+  std::size_t other = largest;
+  std::uint64_t sum = 0;
+  for (std::size_t c = 0; c < 16; ++c) {
+    if (c == largest || area[c] == 0) continue;
+    other = c;
+    sum += area[c];
+    if (sum * kFraction > pick) break;
+  }
+  // Its sub-cells: the rest's area in sub-cells, rounded by the dither.
+  const auto otherCount = static_cast<int>(std::min<std::uint64_t>(
+      (rest * kFraction + ThresholdAt(column, row) * total) / (kFraction * total),
+      static_cast<std::uint64_t>(count)));
+  // Those with the most of the rest under them; between equals, the dither's order.
+  std::array<int, kMostSubCells> order{};
+  for (int k = 0; k < count; ++k)
+    order[static_cast<std::size_t>(k)] = k;
+  const auto restOf = [&](int k) {
+    return total - histograms[static_cast<std::size_t>(k)][largest];
+  };
+  const auto before = [&](int a, int b) {
+    if (restOf(a) != restOf(b)) return restOf(a) > restOf(b);
+    return ThresholdAt(subColumn(a), subRow(a)) < ThresholdAt(subColumn(b), subRow(b));
+  };
+  // Eight at most: sorted by insertion.
+  for (int i = 1; i < count; ++i) {
+    const int k = order[static_cast<std::size_t>(i)];
+    int j = i;
+    for (; j > 0 && before(k, order[static_cast<std::size_t>(j - 1)]); --j)
+      order[static_cast<std::size_t>(j)] = order[static_cast<std::size_t>(j - 1)];
+    order[static_cast<std::size_t>(j)] = k;
+  }
+  for (int i = 0; i < otherCount; ++i) {
+    colour[static_cast<std::size_t>(order[static_cast<std::size_t>(i)])] =
+        static_cast<CellColour>(other);
+  }
+}
+
+Cell DrawCell(const Sampler& sampler, int column, int row) {
+  const SubCells sub = sampler.sub;
+  const int count = sub.across * sub.down;
+  std::array<Histogram, kMostSubCells> histograms;
+  for (int k = 0; k < count; ++k) {
+    Accumulate(sampler, column * sub.across + k % sub.across, row * sub.down + k / sub.across,
+               histograms[static_cast<std::size_t>(k)]);
+  }
+  std::array<CellColour, kMostSubCells> colour{};
+  if (sampler.colours.mode == ColourMode::kTrueColour) {
+    TrueColours(sampler, histograms, count, colour);
+  } else {
+    SixteenColours(sampler, histograms, count, column, row, colour);
+  }
+  return MakeCell(sampler.layout.encoding, colour.data(), count, sampler.colours.palette);
+}
+
+// Ascii cells in 16 colours, `count` of them from `column` on: one sub-cell each, taken
+// together so that their colours' counts follow their areas.
+void DrawAsciiCells(const Sampler& sampler, int column, int row, int count, CellGrid& grid) {
+  std::array<Histogram, kMostFree> histograms;
+  for (int i = 0; i < count; ++i)
+    Accumulate(sampler, column + i, row, histograms[static_cast<std::size_t>(i)]);
+  std::array<CellColour, kMostFree> colour{};
+  BalancedColours(histograms.data(), count, sampler.total, ThresholdAt(column / kMostFree, row),
+                  colour.data());
+  for (int i = 0; i < count; ++i) {
+    CellAt(grid, column + i, row) = MakeCell(
+        CellEncoding::kAscii, &colour[static_cast<std::size_t>(i)], 1, sampler.colours.palette);
+  }
+}
+
+bool DrawsPixels(CellEncoding encoding) {
+  return SubCellsOf(encoding).across > 0;
+}
+
+}  // namespace
+
+SubCells SubCellsOf(CellEncoding encoding) {
+  switch (encoding) {
+    case CellEncoding::kHalfBlock:
+      return {1, 2};
+    case CellEncoding::kQuadrant:
+      return {2, 2};
+    case CellEncoding::kBraille:
+      return {2, 4};
+    case CellEncoding::kAscii:
+      return {1, 1};
+    case CellEncoding::kTooSmall:
+    case CellEncoding::kText:
+      break;
+  }
+  return {};
+}
+
+Layout PlaceCellPicture(TerminalSize terminal, CellSize cell, int frameWidth_px, int frameHeight_px,
+                        CellEncoding encoding) {
+  if (TooSmall(terminal) || frameWidth_px <= 0 || frameHeight_px <= 0 || !DrawsPixels(encoding)) {
+    return {};
+  }
+  if (cell.width_px <= 0 || cell.height_px <= 0) cell = kAssumedCell;
+  // A row of cells is `wide / narrow` columns wide at 4:3.
+  const std::int64_t wide = std::int64_t{kShapeWidth} * cell.height_px;
+  const std::int64_t narrow = std::int64_t{kShapeHeight} * cell.width_px;
+  const std::int64_t roomColumns = terminal.columns;
+  const std::int64_t roomRows = terminal.rows;
+  // The picture is as many rows tall as the window has, or as its columns are worth at
+  // 4:3 where that is less (a real number), and as many columns wide as that is worth,
+  // each rounded to the nearest: both grow with the window and never jump.
+  std::int64_t columns = roomColumns;
+  std::int64_t rows = roomRows;
+  if (roomRows * wide <= roomColumns * narrow) {
+    columns = std::min(roomColumns, (2 * roomRows * wide + narrow) / (2 * narrow));
+  } else {
+    rows = (2 * roomColumns * narrow + wide) / (2 * wide);
+  }
+  columns = std::max<std::int64_t>(columns, 1);
+  rows = std::max<std::int64_t>(rows, 1);
+  return {encoding, static_cast<int>((roomColumns - columns) / 2),
+          static_cast<int>((roomRows - rows) / 2), static_cast<int>(columns),
+          static_cast<int>(rows)};
+}
+
+bool EveryPixelFits(const Layout& layout, int frameWidth_px, int frameHeight_px) {
+  const SubCells sub = SubCellsOf(layout.encoding);
+  return sub.across > 0 && layout.columns * sub.across >= frameWidth_px &&
+         layout.rows * sub.down >= frameHeight_px;
+}
+
+CellEncoding ChooseCellEncoding(CellStyle requested, TerminalSize terminal, CellSize cell,
+                                int frameWidth_px, int frameHeight_px, bool consoleFont) {
+  switch (requested) {
+    case CellStyle::HalfBlock:
+      return CellEncoding::kHalfBlock;
+    case CellStyle::Quadrant:
+      return CellEncoding::kQuadrant;
+    case CellStyle::Braille:
+      return CellEncoding::kBraille;
+    case CellStyle::Ascii:
+      return CellEncoding::kAscii;
+    case CellStyle::Auto:
+      break;
+  }
+  const Layout halves =
+      PlaceCellPicture(terminal, cell, frameWidth_px, frameHeight_px, CellEncoding::kHalfBlock);
+  if (consoleFont || EveryPixelFits(halves, frameWidth_px, frameHeight_px)) {
+    return CellEncoding::kHalfBlock;
+  }
+  return CellEncoding::kQuadrant;
+}
+
+bool ConsoleFont(const char* term, const char* ttyPath) {
+  if (term != nullptr && std::string_view(term).starts_with("linux")) return true;
+  if (ttyPath == nullptr) return false;
+  const std::string_view path = ttyPath;
+  if (path == "/dev/console") return true;
+  constexpr std::string_view kVirtualConsole = "/dev/tty";
+  if (!path.starts_with(kVirtualConsole) || path.size() == kVirtualConsole.size()) return false;
+  return std::all_of(path.begin() + static_cast<std::ptrdiff_t>(kVirtualConsole.size()), path.end(),
+                     [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+}
+
+CellGrid DrawCellPicture(const PixelFrame& frame, const Layout& layout,
+                         const CellColours& colours) {
+  if (!DrawsPixels(layout.encoding) || layout.columns <= 0 || layout.rows <= 0) return {};
+  CellGrid grid = MakeCellGrid(layout.columns, layout.rows);
+  DrawCellRows(frame, layout, colours, 0, layout.rows, grid);
+  return grid;
+}
+
+void DrawCellRows(const PixelFrame& frame, const Layout& layout, const CellColours& colours,
+                  int firstRow, int endRow, CellGrid& grid) {
+  const SubCells sub = SubCellsOf(layout.encoding);
+  if (sub.across == 0 || frame.width_px <= 0 || frame.height_px <= 0) return;
+  if (grid.columns != layout.columns || grid.rows != layout.rows) return;
+  Sampler sampler{
+      frame,
+      layout,
+      colours,
+      sub,
+      MapAxis(layout.columns * sub.across, frame.width_px),
+      MapAxis(layout.rows * sub.down, frame.height_px),
+      static_cast<std::uint32_t>(frame.width_px) * static_cast<std::uint32_t>(frame.height_px)};
+  firstRow = std::max(firstRow, 0);
+  endRow = std::min(endRow, layout.rows);
+  for (int row = firstRow; row < endRow; ++row) {
+    if (layout.encoding == CellEncoding::kAscii && colours.mode == ColourMode::kAnsi16) {
+      for (int column = 0; column < layout.columns; column += kMostFree) {
+        DrawAsciiCells(sampler, column, row, std::min(kMostFree, layout.columns - column), grid);
+      }
+      continue;
+    }
+    for (int column = 0; column < layout.columns; ++column) {
+      CellAt(grid, column, row) = DrawCell(sampler, column, row);
+    }
+  }
+}
+
+PixelRows PixelRowsOfCellRow(const Layout& layout, int frameHeight_px, int row) {
+  const SubCells sub = SubCellsOf(layout.encoding);
+  if (sub.down == 0 || row < 0 || row >= layout.rows || frameHeight_px <= 0) return {};
+  const int subRows = layout.rows * sub.down;
+  return {FirstPixelOf(row * sub.down, subRows, frameHeight_px),
+          EndPixelOf((row + 1) * sub.down - 1, subRows, frameHeight_px)};
+}
+
+}  // namespace host::terminal

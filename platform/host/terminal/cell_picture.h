@@ -1,0 +1,113 @@
+// Graphics modes drawn in character cells, for terminals without pixel graphics: where the
+// picture goes, and which glyph and colours each cell gets.
+//
+// Placement. The picture has the 4:3 shape of the period's monitor whatever the frame's size
+// (a 320×200 frame's pixels are 1.2 times as tall as wide), measured with the terminal's cell
+// size in pixels, or with cells twice as tall as wide when that is not known. It is as large
+// as the window allows and centred. Its size follows the window a cell at a time: when the
+// window loses a column the picture loses at most a column and a row, when it loses a row at
+// most a row and the columns a row is worth at 4:3. The size does not depend on the style.
+//
+// Sub-cells. Each cell is split into sub-cells: half blocks 1×2, quadrants 2×2, braille 2×4,
+// ascii 1×1. The picture's sub-cells split the frame evenly, each axis on its own. Along an
+// axis with fewer sub-cells than pixels, a sub-cell stands for its share of the frame, a
+// span of pixels of real length, each pixel counted by how much of it lies in the span.
+// Along an axis with at least as many sub-cells as pixels, a sub-cell shows the one pixel
+// whose share it lies in: every pixel is shown exactly, some on one sub-cell more than others
+// where the counts are not multiples, spread evenly (a 320×200 frame in half blocks at
+// 320×120 cells shows every fifth row of pixels twice).
+//
+// Colours in 24-bit. A sub-cell's colour is the mix of the pixels under it, weighted by
+// area; a sub-cell whose pixels are all one colour has that palette colour exactly. A cell
+// has two colours. Half blocks: the top sub-cell's on the bottom's. Quadrants and braille:
+// the sub-cells are split in the two groups whose mixes are each nearest their own (least
+// squares over every split), each group in the mix of its sub-cells' pixels, the group of
+// more sub-cells as the background (on a tie the darker). Ascii: the cell's mix as a #.
+//
+// Colours in 16. A mix cannot be shown, and the palette colour nearest a mix is often on no
+// pixel at all: the nearest to light blue lines on black is dark blue. So a cell shows the
+// colours under it, each over as many sub-cells as its share of their area, the counts
+// rounded up or down by an ordered dither (thresholds from the R2 sequence, even over any
+// few cells), so that the rounding evens out over every region. Half blocks: each half
+// any colour, the two halves of a cell rounded together; ascii: likewise four cells along
+// a row at a time. Quadrants and braille have two colours a cell: the largest keeps its
+// share, and one other colour takes the area of all the rest (one of them, picked by the
+// dither in proportion to their areas). The sub-cells with the most of a colour under them
+// take it. A cell of a single colour shows exactly that colour.
+//
+// Shares. A colour's share of the picture is the fraction of the picture's sub-cells shown
+// in it (the glyph's part of a cell in its foreground colour, the rest in its background).
+// In 16 colours every colour's share is its share of the screen on average over the dither:
+// the fraction of the screen's area in it. In 24-bit a mixed colour counts as the mix of
+// palette colours it is made of, and the mixes keep every pixel's area, so the shares are
+// the screen's (but for rows or columns of pixels shown twice where every pixel fits). On
+// the maze the 16-colour shares are within about a point of the screen's from 20 rows up
+// and within 4 points in the smallest pictures (tests/terminal/cell_picture_test.cpp).
+#pragma once
+
+#include <cstdint>
+
+#include "platform/host/options.h"
+#include "platform/host/terminal/cell_encoder.h"
+#include "platform/host/terminal/cell_grid.h"
+#include "platform/host/terminal/layout.h"
+#include "platform/host/terminal/pixel_layout.h"
+#include "platform/host/terminal/renderer.h"
+#include "platform/host/terminal/terminal_size.h"
+#include "platform/pc/palette.h"
+
+namespace host::terminal {
+
+// Sub-cells across and down one cell of an encoding that draws pixels in cells; {0, 0} for
+// the others.
+struct SubCells {
+  int across = 0;
+  int down = 0;
+};
+SubCells SubCellsOf(CellEncoding encoding);
+
+// The picture of a frameWidth_px × frameHeight_px frame in `encoding` (kHalfBlock,
+// kQuadrant, kBraille or kAscii) on a terminal of `terminal` cells of `cell` pixels each
+// (zero: unknown). kTooSmall below kMinimumColumns × kMinimumRows or for an empty frame.
+Layout PlaceCellPicture(TerminalSize terminal, CellSize cell, int frameWidth_px, int frameHeight_px,
+                        CellEncoding encoding);
+
+// Whether every pixel of the frame shows exactly under `layout`: at least as many sub-cells
+// as pixels each way.
+bool EveryPixelFits(const Layout& layout, int frameWidth_px, int frameHeight_px);
+
+// The style drawn for `requested`. Auto: half blocks where every pixel fits them; else
+// quadrants, which are finer than half blocks everywhere (every half-block cell is one of
+// the quadrant patterns too), except with a console font, which has half blocks and no
+// quadrants. Braille is never chosen for Auto: finer still, but its dots cover only part of
+// their share of the cell, so colours drawn as dots look fainter than their share, and many
+// fonts lack it. An explicit style is what was asked for.
+CellEncoding ChooseCellEncoding(CellStyle requested, TerminalSize terminal, CellSize cell,
+                                int frameWidth_px, int frameHeight_px, bool consoleFont);
+
+// Whether the terminal is the Linux console (TERM linux, or a virtual console's device):
+// its fonts have the PC's block characters and neither quadrants nor braille.
+bool ConsoleFont(const char* term, const char* ttyPath);
+
+// How cells get their colours.
+struct CellColours {
+  ColourMode mode = ColourMode::kAnsi16;
+  pc::Palette palette = pc::kDefaultPalette;  // the colours the pixels' indices stand for
+};
+
+// The picture's cells under `layout`, a layout from PlaceCellPicture; empty for any other.
+CellGrid DrawCellPicture(const PixelFrame& frame, const Layout& layout, const CellColours& colours);
+
+// Draws only the rows [firstRow, endRow) of the picture into `grid` (a grid of the layout's
+// size): the same cells as DrawCellPicture's.
+void DrawCellRows(const PixelFrame& frame, const Layout& layout, const CellColours& colours,
+                  int firstRow, int endRow, CellGrid& grid);
+
+// The frame's pixel rows [begin, end) that the picture's cell row `row` is made from.
+struct PixelRows {
+  int begin = 0;
+  int end = 0;
+};
+PixelRows PixelRowsOfCellRow(const Layout& layout, int frameHeight_px, int row);
+
+}  // namespace host::terminal

@@ -1,0 +1,277 @@
+#include "platform/host/terminal/terminal_queries.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <vector>
+
+namespace host::terminal {
+namespace {
+
+constexpr std::uint8_t kEsc = 0x1B;
+constexpr std::uint8_t kBel = 0x07;
+// A reply longer than this is no reply this program asked for: it is dropped.
+constexpr std::size_t kLongestString = 4096;
+constexpr std::size_t kLongestControlSequence = 64;
+
+// clang-format off
+constexpr std::string_view kQueries =
+    "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\"  // kitty graphics: a 1×1 image, not kept
+    "\x1b[>q"                                     // XTVERSION
+    "\x1b[?1;1;0S"                                // XTSMGRAPHICS: sixel colour registers
+    "\x1b[?2;1;0S"                                // XTSMGRAPHICS: the largest sixel image
+    "\x1b[16t"                                    // the cell size in pixels
+    "\x1b[14t"                                    // the text area in pixels
+    "\x1b[48:2::1:2:3m\x1bP$qm\x1b\\\x1b[0m"      // DECRQSS of a 24-bit background
+    "\x1bP+q524742\x1b\\"                         // XTGETTCAP RGB
+    "\x1bP+q5463\x1b\\"                           // XTGETTCAP Tc
+    "\x1b[c";                                     // primary device attributes, last
+// clang-format on
+constexpr std::string_view kCellSizeQuery = "\x1b[16t";
+
+std::vector<std::string_view> Fields(std::string_view text, char separator) {
+  std::vector<std::string_view> fields;
+  for (;;) {
+    const auto at = text.find(separator);
+    fields.push_back(text.substr(0, at));
+    if (at == std::string_view::npos) return fields;
+    text.remove_prefix(at + 1);
+  }
+}
+
+int NumberOf(std::string_view text) {
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc{} && end == text.data() + text.size() ? value : 0;
+}
+
+bool Contains(std::string_view text, std::string_view part) {
+  return text.find(part) != std::string_view::npos;
+}
+
+// ESC _ G keys ; message ST: the graphics query's reply.
+void TakeApplicationString(std::string_view body, TerminalAnswers& answers) {
+  if (!body.starts_with('G')) return;
+  const auto semicolon = body.find(';');
+  if (semicolon == std::string_view::npos) return;
+  const std::vector<std::string_view> keys = Fields(body.substr(1, semicolon - 1), ',');
+  bool ours = false;
+  for (const std::string_view key : keys)
+    ours = ours || key == "i=31";
+  if (ours && body.substr(semicolon + 1).starts_with("OK")) answers.kittyGraphics = true;
+}
+
+// ESC P ... ST: XTVERSION, DECRQSS and XTGETTCAP replies.
+void TakeDeviceControlString(std::string_view body, TerminalAnswers& answers) {
+  if (body.starts_with(">|")) {
+    answers.version = std::string(body.substr(2));
+  } else if (body.starts_with("1$r")) {
+    // The colour as set, with colons or semicolons, whatever else the terminal reports.
+    if (Contains(body, "1:2:3m") || Contains(body, "1;2;3m")) answers.trueColour = true;
+  } else if (body.starts_with("1+r")) {
+    for (const std::string_view capability : Fields(body.substr(3), ';')) {
+      const std::string_view name = capability.substr(0, capability.find('='));
+      if (name == "524742" || name == "5463") answers.trueColour = true;  // RGB, Tc
+    }
+  }
+}
+
+// CSI marker parameters final: the answers to CSI c, CSI ? S and CSI t.
+void TakeControlSequence(char marker, std::string_view parameters, char final_byte,
+                         TerminalAnswers& answers) {
+  const std::vector<std::string_view> fields = Fields(parameters, ';');
+  if (marker == '?' && final_byte == 'c') {
+    answers.answered = true;
+    for (std::size_t i = 1; i < fields.size(); ++i) {
+      if (fields[i] == "4") answers.sixel = true;
+    }
+  } else if (marker == '?' && final_byte == 'S' && fields.size() >= 3 && fields[1] == "0") {
+    if (fields[0] == "1") answers.sixelColours = NumberOf(fields[2]);
+    if (fields[0] == "2" && fields.size() >= 4) {
+      answers.sixelWidth_px = NumberOf(fields[2]);
+      answers.sixelHeight_px = NumberOf(fields[3]);
+    }
+  } else if (marker == 0 && final_byte == 't' && fields.size() == 3) {
+    const int height = NumberOf(fields[1]);
+    const int width = NumberOf(fields[2]);
+    if (fields[0] == "6") {
+      answers.cellWidth_px = width;
+      answers.cellHeight_px = height;
+    } else if (fields[0] == "4") {
+      answers.textWidth_px = width;
+      answers.textHeight_px = height;
+    }
+  }
+}
+
+char MarkerOf(std::string_view csi) {
+  return csi.size() > 2 && (csi[2] == '?' || csi[2] == '>') ? csi[2] : 0;
+}
+
+// Whether a whole control sequence is a reply rather than a key: no key a terminal sends
+// has a private marker or ends in 't'.
+bool IsReply(std::string_view csi) {
+  return MarkerOf(csi) != 0 || csi.back() == 't';
+}
+
+void Release(InputSplitter& splitter, std::deque<std::uint8_t>& keys) {
+  for (const char c : splitter.held)
+    keys.push_back(static_cast<std::uint8_t>(c));
+  splitter.held.clear();
+  splitter.inString = false;
+}
+
+void Drop(InputSplitter& splitter) {
+  splitter.held.clear();
+  splitter.inString = false;
+}
+
+void EndString(InputSplitter& splitter, std::size_t terminatorBytes, TerminalAnswers& answers) {
+  const std::string_view whole = splitter.held;
+  const std::string_view body = whole.substr(2, whole.size() - 2 - terminatorBytes);
+  if (whole[1] == '_') {
+    TakeApplicationString(body, answers);
+  } else {
+    TakeDeviceControlString(body, answers);
+  }
+  Drop(splitter);
+}
+
+void EndControlSequence(InputSplitter& splitter, TerminalAnswers& answers,
+                        std::deque<std::uint8_t>& keys) {
+  const std::string_view csi = splitter.held;
+  if (!IsReply(csi)) {
+    Release(splitter, keys);
+    return;
+  }
+  const char marker = MarkerOf(csi);
+  const std::size_t first = marker != 0 ? 3 : 2;
+  TakeControlSequence(marker, csi.substr(first, csi.size() - 1 - first), csi.back(), answers);
+  Drop(splitter);
+}
+
+}  // namespace
+
+std::string_view QueryBytes() {
+  return kQueries;
+}
+
+std::string_view CellSizeQuery() {
+  return kCellSizeQuery;
+}
+
+void SplitInput(InputSplitter& splitter, std::uint8_t byte, TerminalAnswers& answers,
+                std::deque<std::uint8_t>& keys) {
+  std::string& held = splitter.held;
+  const char c = static_cast<char>(byte);
+  if (held.empty()) {
+    if (byte == kEsc) {
+      held.push_back(c);
+    } else {
+      keys.push_back(byte);
+    }
+    return;
+  }
+  if (held.size() == 1) {  // ESC
+    if (byte == '[' || byte == 'P' || byte == '_') {
+      held.push_back(c);
+      splitter.inString = byte != '[';
+    } else if (byte == kEsc) {
+      keys.push_back(kEsc);  // Alt with the keystroke that follows, or Esc twice
+    } else {
+      held.push_back(c);
+      Release(splitter, keys);
+    }
+    return;
+  }
+  if (splitter.inString) {
+    if (held.back() == static_cast<char>(kEsc)) {
+      if (byte == '\\') {
+        held.push_back(c);
+        EndString(splitter, 2, answers);
+        return;
+      }
+      // Not a string terminator: the string was broken off. Its ESC begins anew.
+      Drop(splitter);
+      held.push_back(static_cast<char>(kEsc));
+      SplitInput(splitter, byte, answers, keys);
+      return;
+    }
+    held.push_back(c);
+    if (byte == kBel || byte == 0x9C) {
+      EndString(splitter, 1, answers);
+    } else if (held.size() > kLongestString) {
+      Drop(splitter);
+    }
+    return;
+  }
+  // A control sequence: parameter and intermediate bytes, then a final byte.
+  if (byte >= 0x40 && byte <= 0x7E) {
+    held.push_back(c);
+    EndControlSequence(splitter, answers, keys);
+  } else if (byte >= 0x20 && byte < 0x40 && held.size() < kLongestControlSequence) {
+    held.push_back(c);
+  } else {
+    // Not part of a control sequence: what came before is handed on as typed, and this
+    // byte starts afresh.
+    Release(splitter, keys);
+    SplitInput(splitter, byte, answers, keys);
+  }
+}
+
+void InputPaused(InputSplitter& splitter, std::deque<std::uint8_t>& keys) {
+  if (!splitter.held.empty() && splitter.held.size() <= 2) Release(splitter, keys);
+}
+
+void InputTimedOut(InputSplitter& splitter, std::deque<std::uint8_t>& keys) {
+  if (splitter.held.empty()) return;
+  if (splitter.inString || MarkerOf(splitter.held) != 0) {
+    Drop(splitter);
+  } else {
+    Release(splitter, keys);
+  }
+}
+
+TerminalEnvironment EnvironmentOfProcess() {
+  const auto text = [](const char* name) {
+    const char* value = std::getenv(name);
+    return std::string(value == nullptr ? "" : value);
+  };
+  return {text("TERM"), text("TERM_PROGRAM"), std::getenv("TMUX") != nullptr};
+}
+
+PixelProtocol ChoosePixelProtocol(PixelProtocol requested, const TerminalAnswers& answers,
+                                  const TerminalEnvironment& environment) {
+  if (requested != PixelProtocol::Auto) return requested;
+  const std::string_view term = environment.term;
+  // A multiplexer answers for itself and passes no images on.
+  if (environment.tmux || term.starts_with("screen") || term.starts_with("tmux")) {
+    return PixelProtocol::Cells;
+  }
+  if (answers.kittyGraphics) return PixelProtocol::Kitty;
+  if (answers.sixel) return PixelProtocol::Sixel;
+  // iTerm2's images have no query of their own: the terminal's name tells, from XTVERSION
+  // when it answered, else from the environment.
+  const std::string_view version = answers.version;
+  const bool iterm = !version.empty()
+                         ? version.starts_with("iTerm2") || version.starts_with("WezTerm")
+                         : environment.termProgram == "iTerm.app" ||
+                               environment.termProgram == "WezTerm" || term == "wezterm";
+  return iterm ? PixelProtocol::Iterm : PixelProtocol::Cells;
+}
+
+CellSize CellSizeOf(int columns, int rows, int windowWidth_px, int windowHeight_px,
+                    const TerminalAnswers& answers) {
+  if (columns <= 0 || rows <= 0) return {};
+  if (windowWidth_px >= columns && windowHeight_px >= rows) {
+    return {windowWidth_px / columns, windowHeight_px / rows};
+  }
+  if (answers.cellWidth_px > 0 && answers.cellHeight_px > 0) {
+    return {answers.cellWidth_px, answers.cellHeight_px};
+  }
+  if (answers.textWidth_px >= columns && answers.textHeight_px >= rows) {
+    return {answers.textWidth_px / columns, answers.textHeight_px / rows};
+  }
+  return {};
+}
+
+}  // namespace host::terminal

@@ -1,0 +1,510 @@
+// Graphics modes in character cells: placement, exactness, the colours a cell gets and the
+// share of the picture each colour keeps.
+#include "platform/host/terminal/cell_picture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/support/run_mazewalk.h"
+#include "tests/terminal/cell_shares.h"
+
+namespace host::terminal {
+namespace {
+
+using testing_support::Image;
+using testing_support::Shares;
+
+constexpr CellEncoding kStyles[] = {CellEncoding::kHalfBlock, CellEncoding::kQuadrant,
+                                    CellEncoding::kBraille, CellEncoding::kAscii};
+constexpr ColourMode kModes[] = {ColourMode::kAnsi16, ColourMode::kTrueColour};
+
+const char* NameOf(CellEncoding encoding) {
+  switch (encoding) {
+    case CellEncoding::kHalfBlock:
+      return "half blocks";
+    case CellEncoding::kQuadrant:
+      return "quadrants";
+    case CellEncoding::kBraille:
+      return "braille";
+    case CellEncoding::kAscii:
+      return "ascii";
+    default:
+      return "?";
+  }
+}
+
+const char* NameOf(ColourMode mode) {
+  return mode == ColourMode::kAnsi16 ? "16 colours" : "24-bit";
+}
+
+// The maze's screen on the virtual PC `seconds` into the run.
+const Image& MazeAt(double seconds) {
+  static std::map<double, Image> mazes;
+  if (const auto found = mazes.find(seconds); found != mazes.end()) return found->second;
+  char press[32];
+  std::snprintf(press, sizeof press, "%.3f", seconds);
+  const auto dir = testing_support::TempDir(std::string("maze-") + press);
+  testing_support::RunMazewalk(
+      {"--display", "none", "--clock", "virtual", "--press", press, "--capture", dir.string()});
+  Image& maze = mazes[seconds] = testing_support::ReadPalettePng(dir / "002-0Dh.png");
+  EXPECT_EQ(maze.width, 320) << "no capture at " << press << " s";
+  return maze;
+}
+
+// Sub-cell k (row by row) of a cell's glyph: in its foreground colour or its background.
+CellColour SubCellColour(const Cell& cell, CellEncoding encoding, int k) {
+  bool foreground = false;
+  switch (encoding) {
+    case CellEncoding::kHalfBlock:
+      foreground = cell.glyph == U'\u2580' ? k == 0 : false;
+      break;
+    case CellEncoding::kQuadrant: {
+      constexpr char32_t kGlyphs[16] = {
+          U' ',      U'\u2598', U'\u259D', U'\u2580', U'\u2596', U'\u258C', U'\u259E', U'\u259B',
+          U'\u2597', U'\u259A', U'\u2590', U'\u259C', U'\u2584', U'\u2599', U'\u259F', U'\u2588'};
+      const auto* found = std::find(std::begin(kGlyphs), std::end(kGlyphs), cell.glyph);
+      foreground = ((found - std::begin(kGlyphs)) >> k & 1) != 0;
+      break;
+    }
+    case CellEncoding::kBraille: {
+      constexpr unsigned kBits[8] = {0x01, 0x08, 0x02, 0x10, 0x04, 0x20, 0x40, 0x80};
+      foreground = ((cell.glyph - U'\u2800') & kBits[k]) != 0;
+      break;
+    }
+    case CellEncoding::kAscii:
+      foreground = cell.glyph == U'#';
+      break;
+    default:
+      break;
+  }
+  return foreground ? cell.foreground : cell.background;
+}
+
+// The frame pixel a sub-cell shows along an axis of `subCells` for `pixels` when every pixel
+// fits: pixel p has the sub-cells [floor(p*S/P), floor((p+1)*S/P)).
+int PixelOfSubCell(int subCell, int subCells, int pixels) {
+  int p = pixels - 1;
+  while (p > 0 && p * subCells / pixels > subCell)
+    --p;
+  return p;
+}
+
+std::vector<std::uint8_t> RandomPixels(int width, int height, std::uint8_t colours[],
+                                       int colourCount) {
+  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width * height));
+  std::uint32_t random = 12345;
+  for (std::uint8_t& pixel : pixels) {
+    random = random * 1664525u + 1013904223u;
+    pixel = colours[(random >> 16) % static_cast<std::uint32_t>(colourCount)];
+  }
+  return pixels;
+}
+
+TEST(CellPlacement, FourByThreeAsLargeAsTheWindowAllowsAndCentred) {
+  const struct {
+    TerminalSize terminal;
+    CellSize cell;
+    int width_px;
+    int height_px;
+    Layout expected;  // of half blocks
+  } cases[] = {
+      // Cells of unknown size count as twice as tall as wide: 8/3 columns a row.
+      {{80, 24}, {}, 320, 200, {CellEncoding::kHalfBlock, 8, 0, 64, 24}},
+      {{120, 40}, {}, 320, 200, {CellEncoding::kHalfBlock, 6, 0, 107, 40}},
+      {{320, 120}, {}, 320, 200, {CellEncoding::kHalfBlock, 0, 0, 320, 120}},
+      {{319, 119}, {}, 320, 200, {CellEncoding::kHalfBlock, 1, 0, 317, 119}},
+      {{330, 125}, {}, 320, 200, {CellEncoding::kHalfBlock, 0, 0, 330, 124}},
+      {{80, 100}, {}, 320, 200, {CellEncoding::kHalfBlock, 0, 35, 80, 30}},
+      {{20, 5}, {}, 320, 200, {CellEncoding::kHalfBlock, 3, 0, 13, 5}},
+      // The terminal's own cell size; only its shape counts.
+      {{80, 24}, {9, 18}, 320, 200, {CellEncoding::kHalfBlock, 8, 0, 64, 24}},
+      {{80, 24}, {10, 24}, 320, 200, {CellEncoding::kHalfBlock, 1, 0, 77, 24}},
+      {{80, 24}, {8, 8}, 320, 200, {CellEncoding::kHalfBlock, 24, 0, 32, 24}},
+      // Every mode is 4:3 on the monitor.
+      {{80, 24}, {}, 640, 350, {CellEncoding::kHalfBlock, 8, 0, 64, 24}},
+      // Too small, or nothing to show.
+      {{19, 50}, {}, 320, 200, {}},
+      {{200, 4}, {}, 320, 200, {}},
+      {{0, 0}, {}, 320, 200, {}},
+      {{80, 25}, {}, 0, 0, {}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(
+        PlaceCellPicture(c.terminal, c.cell, c.width_px, c.height_px, CellEncoding::kHalfBlock),
+        c.expected)
+        << c.terminal.columns << "x" << c.terminal.rows << " cells of " << c.cell.width_px << "x"
+        << c.cell.height_px;
+  }
+  // The size is the same in every style; a text encoding places nothing.
+  for (const CellEncoding encoding : kStyles) {
+    const Layout layout = PlaceCellPicture({120, 40}, {}, 320, 200, encoding);
+    EXPECT_EQ(layout.encoding, encoding);
+    EXPECT_EQ(layout.columns, 107);
+  }
+  EXPECT_EQ(PlaceCellPicture({80, 24}, {}, 320, 200, CellEncoding::kText), Layout{});
+}
+
+TEST(CellPlacement, TheShapeIsFourByThreeWithinThreePercentFromFifteenRowsOn) {
+  for (const CellSize cell : {CellSize{}, CellSize{9, 18}, CellSize{10, 23}, CellSize{8, 8}}) {
+    const double cellWidth = cell.width_px > 0 ? cell.width_px : 1;
+    const double cellHeight = cell.height_px > 0 ? cell.height_px : 2;
+    for (int rows = 15; rows <= 150; ++rows) {
+      for (int columns = 40; columns <= 400; ++columns) {
+        const Layout layout =
+            PlaceCellPicture({columns, rows}, cell, 320, 200, CellEncoding::kQuadrant);
+        if (layout.rows < 15) continue;
+        const double shape = layout.columns * cellWidth / (layout.rows * cellHeight);
+        ASSERT_NEAR(shape, 4.0 / 3.0, 0.03 * 4 / 3)
+            << columns << "x" << rows << " cells of " << cellWidth << "x" << cellHeight;
+      }
+    }
+  }
+}
+
+TEST(CellPlacement, OneCellFewerCostsAtMostOneCellOfPicture) {
+  // A row of picture is 8/3 columns wide: losing one may cost three columns.
+  const auto area = [](const Layout& layout) { return layout.columns * layout.rows; };
+  for (int rows = 6; rows <= 150; ++rows) {
+    for (int columns = 21; columns <= 400; ++columns) {
+      const Layout layout = PlaceCellPicture({columns, rows}, {}, 320, 200, CellEncoding::kBraille);
+      const Layout narrower =
+          PlaceCellPicture({columns - 1, rows}, {}, 320, 200, CellEncoding::kBraille);
+      const Layout shorter =
+          PlaceCellPicture({columns, rows - 1}, {}, 320, 200, CellEncoding::kBraille);
+      ASSERT_LE(area(narrower), area(layout)) << columns << "x" << rows;
+      ASSERT_GE(narrower.columns, layout.columns - 1) << columns << "x" << rows;
+      ASSERT_GE(narrower.rows, layout.rows - 1) << columns << "x" << rows;
+      ASSERT_LE(area(shorter), area(layout)) << columns << "x" << rows;
+      ASSERT_GE(shorter.rows, layout.rows - 1) << columns << "x" << rows;
+      ASSERT_GE(shorter.columns, layout.columns - 3) << columns << "x" << rows;
+    }
+  }
+}
+
+TEST(CellPlacement, AWindowACellShortOfEveryPixelStillShowsNineTenthsOfThePicture) {
+  const struct {
+    CellEncoding encoding;
+    TerminalSize smallest;  // where every pixel of 320×200 fits
+  } cases[] = {
+      {CellEncoding::kHalfBlock, {320, 120}},
+      {CellEncoding::kQuadrant, {266, 100}},
+      {CellEncoding::kBraille, {160, 60}},
+      {CellEncoding::kAscii, {532, 200}},
+  };
+  for (const auto& c : cases) {
+    const Layout whole = PlaceCellPicture(c.smallest, {}, 320, 200, c.encoding);
+    EXPECT_TRUE(EveryPixelFits(whole, 320, 200)) << NameOf(c.encoding);
+    for (const TerminalSize less : {TerminalSize{c.smallest.columns - 1, c.smallest.rows},
+                                    TerminalSize{c.smallest.columns, c.smallest.rows - 1}}) {
+      const Layout layout = PlaceCellPicture(less, {}, 320, 200, c.encoding);
+      EXPECT_FALSE(EveryPixelFits(layout, 320, 200)) << NameOf(c.encoding);
+      EXPECT_GE(layout.columns * layout.rows, 0.9 * whole.columns * whole.rows)
+          << NameOf(c.encoding) << " " << less.columns << "x" << less.rows;
+    }
+  }
+}
+
+TEST(CellStyleChoice, AutoIsHalfBlocksWhereEveryPixelFitsElseQuadrantsButOnTheConsole) {
+  const struct {
+    CellStyle requested;
+    TerminalSize terminal;
+    bool consoleFont;
+    CellEncoding expected;
+  } cases[] = {
+      {CellStyle::Auto, {320, 120}, false, CellEncoding::kHalfBlock},
+      {CellStyle::Auto, {400, 200}, false, CellEncoding::kHalfBlock},
+      {CellStyle::Auto, {319, 120}, false, CellEncoding::kQuadrant},
+      {CellStyle::Auto, {80, 24}, false, CellEncoding::kQuadrant},
+      {CellStyle::Auto, {80, 24}, true, CellEncoding::kHalfBlock},
+      {CellStyle::HalfBlock, {80, 24}, false, CellEncoding::kHalfBlock},
+      {CellStyle::Quadrant, {400, 200}, false, CellEncoding::kQuadrant},
+      {CellStyle::Braille, {80, 24}, false, CellEncoding::kBraille},
+      // Asked for by name: the user knows the font.
+      {CellStyle::Braille, {80, 24}, true, CellEncoding::kBraille},
+      {CellStyle::Ascii, {80, 24}, false, CellEncoding::kAscii},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ChooseCellEncoding(c.requested, c.terminal, {}, 320, 200, c.consoleFont), c.expected)
+        << static_cast<int>(c.requested) << " at " << c.terminal.columns << "x" << c.terminal.rows;
+  }
+  const struct {
+    const char* term;
+    const char* tty;
+    bool console;
+  } terminals[] = {
+      {"linux", "/dev/pts/3", true},  {"linux-16color", nullptr, true},
+      {"xterm", "/dev/tty2", true},   {"screen", "/dev/console", true},
+      {"xterm", "/dev/pts/0", false}, {"xterm-256color", "/dev/ttyS0", false},
+      {nullptr, "/dev/tty", false},   {"tmux-256color", nullptr, false},
+  };
+  for (const auto& t : terminals) {
+    EXPECT_EQ(ConsoleFont(t.term, t.tty), t.console)
+        << (t.term ? t.term : "(unset)") << " on " << (t.tty ? t.tty : "(none)");
+  }
+}
+
+TEST(CellPicture, WhereEveryPixelFitsEverySubCellShowsItsPixelAndRepeatsAreEven) {
+  std::uint8_t all[16];
+  for (int i = 0; i < 16; ++i)
+    all[i] = static_cast<std::uint8_t>(i);
+  std::uint8_t two[] = {0, 14};
+  const std::vector<std::uint8_t> anyColour = RandomPixels(320, 200, all, 16);
+  const std::vector<std::uint8_t> twoColours = RandomPixels(320, 200, two, 2);
+  const struct {
+    CellEncoding encoding;
+    TerminalSize terminal;
+    const std::vector<std::uint8_t>& pixels;  // two colours where a cell has only two
+  } cases[] = {
+      {CellEncoding::kHalfBlock, {320, 120}, anyColour},
+      {CellEncoding::kHalfBlock, {331, 125}, anyColour},
+      {CellEncoding::kHalfBlock, {401, 160}, anyColour},
+      {CellEncoding::kQuadrant, {267, 100}, twoColours},
+      {CellEncoding::kQuadrant, {300, 113}, twoColours},
+      {CellEncoding::kBraille, {160, 60}, twoColours},
+      {CellEncoding::kBraille, {213, 80}, twoColours},
+      {CellEncoding::kAscii, {533, 200}, anyColour},
+  };
+  for (const auto& c : cases) {
+    for (const ColourMode mode : kModes) {
+      const Layout layout = PlaceCellPicture(c.terminal, {}, 320, 200, c.encoding);
+      ASSERT_TRUE(EveryPixelFits(layout, 320, 200));
+      const CellGrid grid = DrawCellPicture({320, 200, c.pixels}, layout, {mode});
+      const SubCells sub = SubCellsOf(c.encoding);
+      const int across = layout.columns * sub.across;
+      const int down = layout.rows * sub.down;
+      std::vector<int> columnsOf(320, 0);
+      std::vector<int> rowsOf(200, 0);
+      int wrong = 0;
+      for (int y = 0; y < down; ++y) {
+        const int py = PixelOfSubCell(y, down, 200);
+        ++rowsOf[static_cast<std::size_t>(py)];
+        for (int x = 0; x < across; ++x) {
+          const int px = PixelOfSubCell(x, across, 320);
+          if (y == 0) ++columnsOf[static_cast<std::size_t>(px)];
+          const Cell& cell = CellAt(grid, x / sub.across, y / sub.down);
+          const int k = (y % sub.down) * sub.across + x % sub.across;
+          const CellColour shown = c.encoding == CellEncoding::kAscii && cell.glyph == U' '
+                                       ? 0
+                                       : SubCellColour(cell, c.encoding, k);
+          wrong += shown != c.pixels[static_cast<std::size_t>(py * 320 + px)];
+        }
+      }
+      EXPECT_EQ(wrong, 0) << NameOf(c.encoding) << " at " << c.terminal.columns << "x"
+                          << c.terminal.rows << ", " << NameOf(mode);
+      // Every pixel shown, on as many sub-cells as any other give or take one.
+      const auto [fewestColumns, mostColumns] =
+          std::minmax_element(columnsOf.begin(), columnsOf.end());
+      const auto [fewestRows, mostRows] = std::minmax_element(rowsOf.begin(), rowsOf.end());
+      EXPECT_GE(*fewestColumns, 1);
+      EXPECT_LE(*mostColumns - *fewestColumns, 1);
+      EXPECT_GE(*fewestRows, 1);
+      EXPECT_LE(*mostRows - *fewestRows, 1);
+    }
+  }
+}
+
+TEST(CellPicture, ACellOverPixelsOfOneColourShowsExactlyThatColour) {
+  // Blocks of colour of odd sizes, so that cells fall across their edges at every scale.
+  std::vector<std::uint8_t> pixels(320 * 200);
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      pixels[static_cast<std::size_t>(y * 320 + x)] =
+          static_cast<std::uint8_t>((x / 37 + 3 * (y / 23)) % 16);
+    }
+  }
+  const auto pixelsOf = [](int cell, int cells, int subCells, int length) {
+    // The pixels a cell's span [c*P/C, (c+1)*P/C) touches, or with every pixel fitting the
+    // ones its sub-cells show.
+    const int total = cells * subCells;
+    if (total >= length) {
+      return std::pair{PixelOfSubCell(cell * subCells, total, length),
+                       PixelOfSubCell((cell + 1) * subCells - 1, total, length) + 1};
+    }
+    return std::pair{cell * length / cells, ((cell + 1) * length - 1) / cells + 1};
+  };
+  for (const CellEncoding encoding : kStyles) {
+    for (const ColourMode mode : kModes) {
+      for (const TerminalSize terminal : {TerminalSize{40, 12}, TerminalSize{80, 24},
+                                          TerminalSize{150, 50}, TerminalSize{330, 125}}) {
+        const Layout layout = PlaceCellPicture(terminal, {}, 320, 200, encoding);
+        const CellGrid grid = DrawCellPicture({320, 200, pixels}, layout, {mode});
+        const SubCells sub = SubCellsOf(encoding);
+        int pure = 0;
+        for (int row = 0; row < layout.rows; ++row) {
+          for (int column = 0; column < layout.columns; ++column) {
+            const auto [left, right] = pixelsOf(column, layout.columns, sub.across, 320);
+            const auto [top, bottom] = pixelsOf(row, layout.rows, sub.down, 200);
+            const std::uint8_t colour = pixels[static_cast<std::size_t>(top * 320 + left)];
+            bool one = true;
+            for (int y = top; y < bottom && one; ++y) {
+              for (int x = left; x < right && one; ++x)
+                one = pixels[static_cast<std::size_t>(y * 320 + x)] == colour;
+            }
+            if (!one) continue;
+            ++pure;
+            const Cell& cell = CellAt(grid, column, row);
+            const Cell expected = encoding == CellEncoding::kAscii
+                                      ? (colour == 0 ? Cell{U' ', 0, 0} : Cell{U'#', colour, 0})
+                                      : Cell{U' ', colour, colour};
+            ASSERT_EQ(cell, expected)
+                << NameOf(encoding) << ", " << NameOf(mode) << " at " << terminal.columns << "x"
+                << terminal.rows << ", cell " << column << "," << row;
+          }
+        }
+        EXPECT_GT(pure, 0) << NameOf(encoding) << " at " << terminal.columns;
+      }
+    }
+  }
+}
+
+TEST(CellPicture, TheGlyphsAndColoursOfAFewCells) {
+  const auto mixed = [](int red, int green, int blue) {
+    return MixedColour(static_cast<std::uint8_t>(red), static_cast<std::uint8_t>(green),
+                       static_cast<std::uint8_t>(blue));
+  };
+  const struct {
+    const char* what;
+    Layout layout;
+    int width_px;
+    std::vector<std::uint8_t> pixels;
+    ColourMode mode;
+    Cell expected;
+  } cases[] = {
+      // One cell for 4×2 pixels: the top half is half yellow, the bottom light blue.
+      {"half block of a mix, 24-bit",
+       {CellEncoding::kHalfBlock, 0, 0, 1, 1},
+       4,
+       {14, 14, 0, 0, 9, 9, 9, 9},
+       ColourMode::kTrueColour,
+       {U'\u2580', mixed(128, 128, 43), 9}},
+      // In 16 colours each colour gets as many halves as its area, rounded by the dither:
+      // black's half a half up to one (the top), yellow's down to none.
+      {"half block of a mix, 16 colours",
+       {CellEncoding::kHalfBlock, 0, 0, 1, 1},
+       4,
+       {14, 14, 0, 0, 9, 9, 9, 9},
+       ColourMode::kAnsi16,
+       {U'\u2580', 0, 9}},
+      // A 4×4 frame in one quadrant cell: yellow on top, light blue and black below.
+      {"quadrants, 24-bit",
+       {CellEncoding::kQuadrant, 0, 0, 1, 1},
+       4,
+       {14, 14, 14, 14, 14, 14, 14, 14, 9, 0, 0, 0, 9, 0, 0, 0},
+       ColourMode::kTrueColour,
+       {U'\u2580', 14, mixed(21, 21, 64)}},
+      // Yellow has the most area and keeps its half; black takes the rest, light blue's too.
+      {"quadrants, 16 colours",
+       {CellEncoding::kQuadrant, 0, 0, 1, 1},
+       4,
+       {14, 14, 14, 14, 14, 14, 14, 14, 9, 0, 0, 0, 9, 0, 0, 0},
+       ColourMode::kAnsi16,
+       {U'\u2580', 14, 0}},
+      // Every pixel a dot: yellow down the left; black with one light blue pixel on the right.
+      {"braille, 24-bit",
+       {CellEncoding::kBraille, 0, 0, 1, 1},
+       2,
+       {14, 0, 14, 0, 14, 0, 14, 9},
+       ColourMode::kTrueColour,
+       {U'\u2847', 14, mixed(21, 21, 64)}},
+      {"braille, 16 colours",
+       {CellEncoding::kBraille, 0, 0, 1, 1},
+       2,
+       {14, 0, 14, 0, 14, 0, 14, 9},
+       ColourMode::kAnsi16,
+       {U'\u2847', 14, 0}},
+      // Three dots of light blue on black: the dots are the smaller part.
+      {"braille, fewer dots than background",
+       {CellEncoding::kBraille, 0, 0, 1, 1},
+       2,
+       {0, 9, 0, 9, 0, 9, 0, 0},
+       ColourMode::kAnsi16,
+       {U'\u2838', 9, 0}},
+      {"ascii of a mix, 24-bit",
+       {CellEncoding::kAscii, 0, 0, 1, 1},
+       2,
+       {14, 0},
+       ColourMode::kTrueColour,
+       {U'#', mixed(128, 128, 43), 0}},
+      // Three quarters yellow: yellow.
+      {"ascii, 16 colours",
+       {CellEncoding::kAscii, 0, 0, 1, 1},
+       4,
+       {14, 0, 14, 14},
+       ColourMode::kAnsi16,
+       {U'#', 14, 0}},
+  };
+  for (const auto& c : cases) {
+    const int height = static_cast<int>(c.pixels.size()) / c.width_px;
+    const CellGrid grid = DrawCellPicture({c.width_px, height, c.pixels}, c.layout, {c.mode});
+    ASSERT_EQ(grid.cells.size(), 1u) << c.what;
+    EXPECT_EQ(grid.cells[0], c.expected)
+        << c.what << ": got U+" << std::hex << static_cast<unsigned>(grid.cells[0].glyph) << " "
+        << grid.cells[0].foreground << " on " << grid.cells[0].background;
+  }
+}
+
+TEST(CellPicture, EachColoursShareStaysWithinFivePointsOfTheScreensAtEverySize) {
+  std::vector<std::uint8_t> checkerboard(320 * 200);
+  std::vector<std::uint8_t> onePixel(320 * 200, 0);
+  std::vector<std::uint8_t> stripes(320 * 200);
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      const auto at = static_cast<std::size_t>(y * 320 + x);
+      checkerboard[at] = (x + y) % 2 == 0 ? 9 : 0;
+      // Not in step with repeated rows or columns: where every other row repeats, a
+      // screen of stripes every other row shows one of them more.
+      stripes[at] = x % 3 == 0 ? 14 : (y % 3 == 0 ? 9 : 0);
+    }
+  }
+  onePixel[100 * 320 + 160] = 14;
+  struct Screen {
+    std::string name;
+    std::vector<std::uint8_t> pixels;
+  };
+  const std::vector<Screen> screens = {
+      {"checkerboard", checkerboard},
+      {"one pixel", onePixel},
+      {"stripes", stripes},
+      {"maze at 8 s", MazeAt(8).pixels},
+      {"maze at 20 s", MazeAt(20).pixels},
+  };
+  const TerminalSize sizes[] = {{20, 5},    {27, 8},    {40, 12},  {64, 20},  {80, 24},
+                                {100, 30},  {120, 40},  {170, 55}, {213, 80}, {319, 119},
+                                {320, 120}, {400, 150}, {30, 40},  {50, 100}, {100, 100}};
+  for (const Screen& screen : screens) {
+    const Shares real = testing_support::ScreenShares(screen.pixels);
+    for (const CellEncoding encoding : kStyles) {
+      for (const ColourMode mode : kModes) {
+        for (const TerminalSize size : sizes) {
+          const Layout layout = PlaceCellPicture(size, {}, 320, 200, encoding);
+          const Shares shown = testing_support::PictureShares(
+              DrawCellPicture({320, 200, screen.pixels}, layout, {mode}));
+          EXPECT_LE(testing_support::MostPointsApart(shown, real), 5.0)
+              << screen.name << " in " << NameOf(encoding) << ", " << NameOf(mode) << " at "
+              << size.columns << "x" << size.rows << ": black " << 100 * shown.black << " for "
+              << 100 * real.black << ", light blue " << 100 * shown.lightBlue << " for "
+              << 100 * real.lightBlue << ", yellow " << 100 * shown.yellow << " for "
+              << 100 * real.yellow;
+          if (screen.name.starts_with("maze") && encoding == CellEncoding::kQuadrant &&
+              (size == TerminalSize{80, 24} || size == TerminalSize{120, 40})) {
+            std::printf(
+                "%s, %dx%d window, %s in %s: yellow %.1f%% (screen %.1f%%), light blue "
+                "%.1f%% (%.1f%%), black %.1f%% (%.1f%%)\n",
+                screen.name.c_str(), size.columns, size.rows, NameOf(encoding), NameOf(mode),
+                100 * shown.yellow, 100 * real.yellow, 100 * shown.lightBlue, 100 * real.lightBlue,
+                100 * shown.black, 100 * real.black);
+          }
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace host::terminal

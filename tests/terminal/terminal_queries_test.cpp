@@ -1,0 +1,203 @@
+#include "platform/host/terminal/terminal_queries.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <string_view>
+
+namespace host::terminal {
+namespace {
+
+struct Split {
+  TerminalAnswers answers;
+  std::string keys;
+};
+
+// Feeds the bytes one by one, pausing where the text has a '#' (nothing more waiting then).
+Split Feed(std::string_view bytes, InputSplitter* kept = nullptr) {
+  InputSplitter local;
+  InputSplitter& splitter = kept != nullptr ? *kept : local;
+  Split split;
+  std::deque<std::uint8_t> keys;
+  for (const char c : bytes) {
+    if (c == '#') {
+      InputPaused(splitter, keys);
+    } else {
+      SplitInput(splitter, static_cast<std::uint8_t>(c), split.answers, keys);
+    }
+  }
+  split.keys.assign(keys.begin(), keys.end());
+  return split;
+}
+
+// The replies three terminals gave to QueryBytes(), as they came.
+constexpr std::string_view kXtermVt340 =
+    "\x1bP>|XTerm(379)\x1b\\\x1b[?1;0;256S\x1b[?2;0;800;510S\x1bP1$r0;48:2::1:2:3m\x1b\\"
+    "\x1b[?63;1;2;4;6;9;15;16;22;28c";
+constexpr std::string_view kKitty =
+    "\x1b_Gi=31;OK\x1b\\\x1bP>|kitty(0.26.5)\x1b\\\x1b[6;20;9t\x1b[4;600;900t"
+    "\x1bP1$r48:2:1:2:3m\x1b\\\x1bP0+r524742\x1b\\\x1bP0+r5463\x1b\\\x1b[?62;c";
+constexpr std::string_view kXterm =
+    "\x1bP>|XTerm(379)\x1b\\\x1b[?1;3S\x1b[?2;3S\x1bP1$r0;48:2::1:2:3m\x1b\\"
+    "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c";
+
+TEST(TerminalQueries, RepliesOfRealTerminalsAreReadAndLeaveNoKeys) {
+  const Split vt340 = Feed(kXtermVt340);
+  EXPECT_EQ(vt340.keys, "");
+  EXPECT_TRUE(vt340.answers.answered);
+  EXPECT_TRUE(vt340.answers.sixel);
+  EXPECT_FALSE(vt340.answers.kittyGraphics);
+  EXPECT_EQ(vt340.answers.version, "XTerm(379)");
+  EXPECT_EQ(vt340.answers.sixelColours, 256);
+  EXPECT_EQ(vt340.answers.sixelWidth_px, 800);
+  EXPECT_EQ(vt340.answers.sixelHeight_px, 510);
+  EXPECT_TRUE(vt340.answers.trueColour);
+
+  const Split kitty = Feed(kKitty);
+  EXPECT_EQ(kitty.keys, "");
+  EXPECT_TRUE(kitty.answers.answered);
+  EXPECT_FALSE(kitty.answers.sixel);
+  EXPECT_TRUE(kitty.answers.kittyGraphics);
+  EXPECT_EQ(kitty.answers.version, "kitty(0.26.5)");
+  EXPECT_EQ(kitty.answers.cellWidth_px, 9);
+  EXPECT_EQ(kitty.answers.cellHeight_px, 20);
+  EXPECT_EQ(kitty.answers.textWidth_px, 900);
+  EXPECT_EQ(kitty.answers.textHeight_px, 600);
+  EXPECT_TRUE(kitty.answers.trueColour);
+
+  const Split xterm = Feed(kXterm);
+  EXPECT_EQ(xterm.keys, "");
+  EXPECT_TRUE(xterm.answers.answered);
+  EXPECT_FALSE(xterm.answers.sixel);  // attribute 4 is not 64 nor 1 nor the leading 64
+  EXPECT_EQ(xterm.answers.sixelColours, 0);
+  EXPECT_EQ(xterm.answers.sixelWidth_px, 0);
+}
+
+TEST(TerminalQueries, KeysTypedAmongRepliesAreKeptInOrder) {
+  // Keys before, between and after replies, an arrow key, an F4 with Ctrl (CSI ... S with no
+  // marker is a key), Alt-x, Esc alone at a pause, then Alt-[ and Alt-P at pauses.
+  const Split split = Feed(
+      "ab\x1b_Gi=31;OK\x1b\\c\x1b[A\x1b[?62;4c\x1b[1;5Sd\x1bx\x1b#\x1b[#\x1bP#"
+      "\x1b[6;16;8te");
+  EXPECT_EQ(split.keys, "abc\x1b[A\x1b[1;5Sd\x1bx\x1b\x1b[\x1bPe");
+  EXPECT_TRUE(split.answers.kittyGraphics);
+  EXPECT_TRUE(split.answers.sixel);
+  EXPECT_EQ(split.answers.cellWidth_px, 8);
+}
+
+TEST(TerminalQueries, PauseInsideAReplyKeepsItWhole) {
+  InputSplitter splitter;
+  EXPECT_EQ(Feed("\x1bP>|XTe#", &splitter).keys, "");
+  const Split rest = Feed("rm(379)\x1b\\x", &splitter);
+  EXPECT_EQ(rest.keys, "x");
+  EXPECT_EQ(rest.answers.version, "XTerm(379)");
+}
+
+TEST(TerminalQueries, OtherEndsOfStringsAndBrokenReplies) {
+  // BEL ends a control string too; a control string broken by another sequence is dropped
+  // and the sequence read; an ESC ESC before a key is Alt with it.
+  const Split split = Feed("\x1b_Gi=31;OK\a\x1bP>|broken\x1b[?1;0;16S\x1b\x1b[B");
+  EXPECT_TRUE(split.answers.kittyGraphics);
+  EXPECT_EQ(split.answers.version, "");
+  EXPECT_EQ(split.answers.sixelColours, 16);
+  EXPECT_EQ(split.keys, "\x1b\x1b[B");
+  // Another image's reply or an error is not the answer; a key code in a CSI is typed.
+  EXPECT_FALSE(Feed("\x1b_Gi=7;OK\x1b\\").answers.kittyGraphics);
+  EXPECT_FALSE(Feed("\x1b_Gi=31;ENOENT:no\x1b\\").answers.kittyGraphics);
+  EXPECT_EQ(Feed("\x1b[15~\x1b[\x01").keys, "\x1b[15~\x1b[\x01");
+}
+
+TEST(TerminalQueries, TimeOutDropsAReplyBegunAndKeepsAKeyBegun) {
+  std::deque<std::uint8_t> keys;
+  TerminalAnswers answers;
+  for (const std::string_view begun : {"\x1b_Gi=31", "\x1bP>|kit", "\x1b[?62;4"}) {
+    InputSplitter splitter;
+    for (const char c : begun)
+      SplitInput(splitter, static_cast<std::uint8_t>(c), answers, keys);
+    InputTimedOut(splitter, keys);
+    EXPECT_TRUE(keys.empty()) << begun.substr(1);
+    EXPECT_TRUE(splitter.held.empty());
+  }
+  InputSplitter splitter;
+  for (const char c : std::string_view("\x1b[1;5"))
+    SplitInput(splitter, static_cast<std::uint8_t>(c), answers, keys);
+  InputTimedOut(splitter, keys);
+  EXPECT_EQ(std::string(keys.begin(), keys.end()), "\x1b[1;5");
+  EXPECT_FALSE(answers.answered);
+}
+
+TEST(TerminalQueries, QueriesEndWithTheDeviceAttributesAndResetTheColours) {
+  const std::string_view queries = QueryBytes();
+  EXPECT_TRUE(queries.ends_with("\x1b[c"));
+  EXPECT_NE(queries.find("\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\"), std::string_view::npos);
+  const auto set = queries.find("\x1b[48:2::1:2:3m");
+  const auto ask = queries.find("\x1bP$qm\x1b\\");
+  const auto reset = queries.find("\x1b[0m");
+  ASSERT_NE(set, std::string_view::npos);
+  EXPECT_LT(set, ask);
+  EXPECT_LT(ask, reset);
+  // What a terminal sends back for the queries reads as replies in full.
+  EXPECT_EQ(Feed(kKitty).keys, "");
+}
+
+TEST(TerminalQueries, ChoiceOfPictures) {
+  TerminalAnswers kitty;
+  kitty.answered = kitty.kittyGraphics = kitty.sixel = true;
+  TerminalAnswers sixel;
+  sixel.answered = sixel.sixel = true;
+  TerminalAnswers iterm;
+  iterm.answered = true;
+  iterm.version = "iTerm2 3.5.0";
+  TerminalAnswers wezterm = iterm;
+  wezterm.version = "WezTerm 20240203";
+  TerminalAnswers quiet;
+  TerminalAnswers namedOther = iterm;
+  namedOther.version = "XTerm(379)";
+  const TerminalEnvironment plain{"xterm-256color", "", false};
+  const TerminalEnvironment itermEnv{"xterm-256color", "iTerm.app", false};
+  struct Case {
+    PixelProtocol requested;
+    TerminalAnswers answers;
+    TerminalEnvironment environment;
+    PixelProtocol chosen;
+  };
+  const Case cases[] = {
+      {PixelProtocol::Auto, kitty, plain, PixelProtocol::Kitty},
+      {PixelProtocol::Auto, sixel, plain, PixelProtocol::Sixel},
+      {PixelProtocol::Auto, iterm, plain, PixelProtocol::Iterm},
+      {PixelProtocol::Auto, wezterm, plain, PixelProtocol::Iterm},
+      {PixelProtocol::Auto, quiet, plain, PixelProtocol::Cells},
+      {PixelProtocol::Auto, quiet, itermEnv, PixelProtocol::Iterm},       // no XTVERSION: the name
+      {PixelProtocol::Auto, namedOther, itermEnv, PixelProtocol::Cells},  // XTVERSION first
+      {PixelProtocol::Auto, kitty, {"xterm-kitty", "", true}, PixelProtocol::Cells},
+      {PixelProtocol::Auto, sixel, {"screen-256color", "", false}, PixelProtocol::Cells},
+      {PixelProtocol::Auto, sixel, {"tmux-256color", "", false}, PixelProtocol::Cells},
+      {PixelProtocol::Sixel, kitty, plain, PixelProtocol::Sixel},
+      {PixelProtocol::Kitty, quiet, {"tmux", "", true}, PixelProtocol::Kitty},
+      {PixelProtocol::Cells, kitty, plain, PixelProtocol::Cells},
+      {PixelProtocol::Iterm, quiet, plain, PixelProtocol::Iterm},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    EXPECT_EQ(ChoosePixelProtocol(c.requested, c.answers, c.environment), c.chosen) << "case " << i;
+  }
+}
+
+TEST(TerminalQueries, CellSizeFromTheKernelElseTheReplies) {
+  TerminalAnswers cell;
+  cell.cellWidth_px = 9;
+  cell.cellHeight_px = 20;
+  TerminalAnswers area;
+  area.textWidth_px = 1000;
+  area.textHeight_px = 600;
+  // xterm counts its border in: 804 × 514 for 100 × 30 cells of 8 × 17.
+  EXPECT_EQ(CellSizeOf(100, 30, 804, 514, cell), (CellSize{8, 17}));
+  EXPECT_EQ(CellSizeOf(100, 30, 0, 0, cell), (CellSize{9, 20}));
+  EXPECT_EQ(CellSizeOf(100, 30, 0, 0, area), (CellSize{10, 20}));
+  EXPECT_EQ(CellSizeOf(100, 30, 0, 0, {}), (CellSize{}));
+  EXPECT_EQ(CellSizeOf(0, 30, 804, 514, cell), (CellSize{}));
+}
+
+}  // namespace
+}  // namespace host::terminal
