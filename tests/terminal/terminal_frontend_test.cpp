@@ -159,6 +159,24 @@ TEST_F(TerminalFrontendTest, AKeystrokeLeftUnfinishedIsDroppedAndTheNextOneRead)
   EXPECT_EQ(NextKey(), 0x2D78);
 }
 
+// Bytes that are no key are dropped, and the key behind them read in the same check.
+TEST_F(TerminalFrontendTest, AKeyBehindBytesThatAreNoKeyIsReadAtOnce) {
+  Start(100, 30);
+  Type(std::string(2000, '\xA5') + "q");
+  while (BytesTypedAhead() < 2001) {
+    std::this_thread::sleep_for(1ms);
+  }
+  int checks = 0;
+  std::optional<std::uint16_t> key;
+  while (!key && checks < 5000) {
+    ++checks;
+    key = ReadKeystroke(frontend_);
+    std::this_thread::sleep_for(100us);
+  }
+  EXPECT_EQ(key, 0x1071);
+  EXPECT_LE(checks, 100) << "a check for each byte dropped";
+}
+
 TEST_F(TerminalFrontendTest, DiscardTypedKeysDropsWhatWasTyped) {
   Start(80, 24);
   Type("abc");

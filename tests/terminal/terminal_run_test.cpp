@@ -199,6 +199,18 @@ TEST_F(TerminalRun, AKeyEndsTheMazeAndTheKeyTypedWithItReachesTheShell) {
       << pane_->Text();
 }
 
+TEST_F(TerminalRun, AKeyBehindBytesThatAreNoKeyEndsTheRun) {
+  StartPane(100, 30);
+  RunInPane("./mw");
+  WaitForMaze();
+  std::vector<std::string> bytes = {"-H"};
+  bytes.insert(bytes.end(), 2000, "a5");
+  bytes.push_back("71");  // q
+  pane_->Keys(bytes);
+  EXPECT_EQ(WaitForExit(), "0");
+  ExpectTerminalBack();
+}
+
 TEST_F(TerminalRun, AResizeRedrawsAtTheNewSize) {
   StartPane(19, 12);  // narrower than anything useful
   RunInPane("./mw");

@@ -33,6 +33,9 @@ std::int64_t CoarseNow_ns() {
   return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
+// Keystrokes with no key that one check drops before it leaves the rest for the next.
+constexpr int kMostDiscardedAtOnce = 4096;
+
 constexpr std::string_view kBeginSynchronized = "\x1b[?2026h";
 constexpr std::string_view kEndSynchronized = "\x1b[?2026l";
 constexpr std::string_view kResetAndClear = "\x1b[0m\x1b[2J";
@@ -472,6 +475,7 @@ std::optional<std::uint16_t> ReadKeystroke(TerminalFrontend& frontend) {
   if (!frontend.splitter.held.empty() && WallNow_ns() > frontend.held_deadline_ns) {
     frontend.splitter = InputSplitter{};
   }
+  int discarded = 0;
   for (;;) {
     // With a keystroke begun, its rest may still be on its way: it is looked for next time.
     const std::optional<std::uint8_t> byte = NextKeyByte(frontend);
@@ -489,9 +493,11 @@ std::optional<std::uint16_t> ReadKeystroke(TerminalFrontend& frontend) {
         ++frontend.counts.keystrokes;
         return decoded.keyWord;
       case KeyDecodeStatus::Discard:
-        // A keystroke the PC has no key for: gone, and nothing for this check.
+        // A keystroke the PC has no key for: gone. What is waiting behind it is looked at
+        // now, not at the next check, unless a flood of such bytes keeps coming.
         frontend.key_bytes.clear();
-        return std::nullopt;
+        if (++discarded == kMostDiscardedAtOnce) return std::nullopt;
+        continue;
     }
   }
 }
