@@ -6,9 +6,11 @@
 // for the process), the time from the start to the first frame of the maze's screen, and
 // from the key to the terminal given back (the alternate screen left) and to the exit.
 // --speed max is also run behind a slow terminal, which must not build a backlog: the key
-// must still end the run at once. Prints one line a figure: name, value, unit, target,
-// tab-separated (bench/run.sh makes the table). The binary is the one built with this
-// benchmark unless given as the argument.
+// must still end the run at once; and a key comes behind bytes that are no key. The
+// terminal answers the start-up queries, and the status requests after frames as it reads
+// them. Prints one line a figure: name, value, unit, target, tab-separated (bench/run.sh
+// makes the table). The binary is the one built with this benchmark unless given as the
+// argument.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -38,6 +40,8 @@ using Clock = std::chrono::steady_clock;
 constexpr std::string_view kFrameEnd = "\x1b[?2026l";
 constexpr std::string_view kClearScreen = "\x1b[2J";
 constexpr std::string_view kLeaveAlternateScreen = "\x1b[?1049l";
+constexpr std::string_view kStatusRequest = "\x1b[5n";
+constexpr std::string_view kStatusReply = "\x1b[0n";
 
 double Since(Clock::time_point start, Clock::time_point t) {
   return std::chrono::duration<double>(t - start).count();
@@ -92,6 +96,7 @@ struct Scenario {
   int cellHeight_px = 0;
   // What the terminal answers once the start-up queries are in (they end with CSI c).
   std::string replies = "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c";  // xterm without sixel
+  std::string key = " ";                                           // what is typed to end the run
   double beforeWindow_s = 1.5;  // from the first maze frame, for the start-up to settle
   double window_s = 6;          // the steady part that the rates come from
   long readLimit_Bps = 0;       // a slow terminal: at most this many bytes a second; 0 none
@@ -203,6 +208,7 @@ Recording Run(const std::string& binary, const Scenario& s) {
   bool open = true;  // the pseudo-terminal still has bytes or a writer
   rusage usage{};
   bool replied = false;
+  std::size_t statusFrom = 0;  // status requests before this are answered
   // After the exit the terminal goes on reading at its pace what is still queued: it gets
   // its state back when the restore sequence reaches it.
   while (open && (r.exitAt_s < 0 || Since(start, Clock::now()) < r.exitAt_s + 10)) {
@@ -210,6 +216,13 @@ Recording Run(const std::string& binary, const Scenario& s) {
     if (!replied && r.output.find("\x1b[c") != std::string::npos) {
       replied = true;
       if (write(master, s.replies.data(), s.replies.size()) < 0) kill(pid, SIGKILL);
+    }
+    // Each status request is answered once it is read, as a terminal does.
+    for (std::size_t at; (at = r.output.find(kStatusRequest, statusFrom)) != std::string::npos;) {
+      statusFrom = at + kStatusRequest.size();
+      if (r.exitAt_s < 0 && write(master, kStatusReply.data(), kStatusReply.size()) < 0) {
+        kill(pid, SIGKILL);
+      }
     }
     if (!mazeAt_s && (mazeAt_s = FirstMazeFrame(Frames(r)))) {
       r.windowStart_s = *mazeAt_s + s.beforeWindow_s;
@@ -225,8 +238,9 @@ Recording Run(const std::string& binary, const Scenario& s) {
       if (now_s >= (mazeAt_s ? r.windowEnd_s : kNoMazeKey_s)) {
         if (windowOpen) r.windowProcessor_s += ProcessorSeconds(pid);
         r.keyAt_s = Since(start, Clock::now());
-        const char key = ' ';
-        if (write(master, &key, 1) != 1) kill(pid, SIGKILL);
+        if (write(master, s.key.data(), s.key.size()) != static_cast<ssize_t>(s.key.size())) {
+          kill(pid, SIGKILL);
+        }
       }
     } else if (now_s > r.keyAt_s + 10) {
       kill(pid, SIGKILL);  // the key did not end the run
@@ -358,6 +372,12 @@ int main(int argc, char** argv) {
   ok &= Report(named(fast, "--speed max"), Run(binary, fast), true, true, {"-", "-", ">= 30"});
   ok &= Report(named(slow, "--speed max, a terminal taking 100 KiB/s"), Run(binary, slow), true,
                false, {});
+  // A key behind bytes that are no key (2,000 of them).
+  Scenario junk = paced;
+  junk.window_s = 1;
+  junk.key = std::string(2000, '\xA5') + " ";
+  ok &= Report(named(junk, "--speed 1, a key behind 2,000 bytes that are no key"),
+               Run(binary, junk), false, false, {});
 
   // Real pixels, each way, on a terminal that answers as xterm -ti vt340 (8 × 17 cells),
   // kitty (9 × 20) or iTerm2 (8 × 17) would: a window of 100 × 30 cells, and one filling

@@ -74,7 +74,10 @@ bool PresentFrame(Frontend& frontend, const pc::Machine& machine, FrameCall call
       return false;
     case DisplayKind::Terminal: {
       terminal::TerminalFrontend& terminal = *frontend.terminal;
-      if (call == FrameCall::BeforeFrameTime && !terminal::FrameWanted(terminal)) return false;
+      if (call == FrameCall::BeforeFrameTime && !terminal::FrameWanted(terminal)) {
+        terminal::ContinueScreen(terminal);
+        return false;
+      }
       if (call == FrameCall::Last) {
         terminal::PresentLastScreen(terminal, machine);
       } else {
@@ -94,6 +97,10 @@ bool PresentFrame(Frontend& frontend, const pc::Machine& machine, FrameCall call
     }
   }
   return false;
+}
+
+bool FrameGoingOut(const Frontend& frontend) {
+  return frontend.kind == DisplayKind::Terminal && terminal::FrameGoingOut(*frontend.terminal);
 }
 
 bool HasKeyboard(const Frontend& frontend) {

@@ -55,6 +55,10 @@ bool PresentFrame(Frontend& frontend, const pc::Machine& machine, FrameCall call
 
 // Whether the frontend has a keyboard the user can still type on.
 bool HasKeyboard(const Frontend& frontend);
+// Whether a frame is still going out to the display: it is looked after every
+// kFrameGoingOutLook_ns until it is out.
+bool FrameGoingOut(const Frontend& frontend);
+inline constexpr std::int64_t kFrameGoingOutLook_ns = 1'000'000;
 // One whole keystroke from the user if one is waiting, as a key word; never waits.
 std::optional<std::uint16_t> ReadKeystroke(Frontend& frontend);
 // The signal number when the user asked the run to end through the frontend (the window's

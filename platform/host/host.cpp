@@ -29,6 +29,9 @@ void PlanDeadline(Host& host, const pc::Machine& machine) {
     deadline = std::min(deadline, host.options.presses[host.nextPress].at_ns);
   }
   if (host.frontend.kind != DisplayKind::None) deadline = std::min(deadline, host.nextFrame_ns);
+  if (FrameGoingOut(host.frontend)) {
+    deadline = std::min(deadline, machine.timer.now_ns + kFrameGoingOutLook_ns);
+  }
   if (host.pacing.clock == ClockMode::Real && !host.pacing.unlimited) {
     deadline = std::min(deadline, host.nextSlice_ns);
   }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -224,6 +225,18 @@ TEST_P(PixelTerminal, TheFrameOnTheScreenIsTheVirtualScreenPixelForPixel) {
     }
   }
   EXPECT_EQ(wrong, 0) << "of " << box.width * box.height << " screen pixels";
+  if (wrong > 0) {  // kept for a look, next to the test binary
+    const std::string name = std::string("pixel_terminal_") +
+                             testing::UnitTest::GetInstance()->current_test_info()->name() + ".ppm";
+    std::string fileName = name;
+    std::replace(fileName.begin(), fileName.end(), '/', '_');
+    std::FILE* file = std::fopen(fileName.c_str(), "wb");
+    if (file != nullptr) {
+      std::fprintf(file, "P6\n%d %d\n255\n", shot.width, shot.height);
+      std::fwrite(shot.rgb.data(), 1, shot.rgb.size(), file);
+      std::fclose(file);
+    }
+  }
   // Around the picture the window keeps its own background: the box holds everything else.
 
   ASSERT_FALSE(after.rgb.empty());

@@ -28,6 +28,12 @@ bool Contains(const std::string& text, std::string_view part) {
   return text.find(part) != std::string::npos;
 }
 
+// The end of a frame, with or without the status request after it.
+bool EndsWithAFrame(std::string_view text) {
+  if (text.ends_with(StatusRequest())) text.remove_suffix(StatusRequest().size());
+  return text.ends_with("\x1b[?2026l");
+}
+
 // The frontend on a pseudo-terminal: the test plays the user's terminal on the master side.
 class TerminalFrontendTest : public testing::Test {
  protected:
@@ -177,6 +183,83 @@ TEST_F(TerminalFrontendTest, AKeyBehindBytesThatAreNoKeyIsReadAtOnce) {
   EXPECT_LE(checks, 100) << "a check for each byte dropped";
 }
 
+// Once the terminal answers the status request after a frame, the next frame waits for the
+// reply (or, at the longest, kStatusReplyWait_ns); replies are no keys, and the keys
+// around them come in order.
+TEST_F(TerminalFrontendTest, FramesWaitForTheTerminalToReadTheLastOnceItAnswers) {
+  Start(100, 30);
+  int row = 0;
+  const auto change = [&] {
+    pc::WriteCharacter(machine_.memory, machine_.display, row++, 0, 'Z', 0x07);
+    PresentWhenAllowed();
+  };
+  change();
+  // After the synchronized update: a terminal holds back what comes inside one.
+  EXPECT_TRUE(Drain().ends_with(std::string(kEndSynchronized) + std::string(StatusRequest())));
+  change();
+  EXPECT_TRUE(Contains(Drain(), "Z")) << "no reply has ever come: the frame goes out";
+  Type("a\x1b[0nb");  // the reply between two keys
+  change();
+  EXPECT_TRUE(Drain().ends_with(StatusRequest()));
+  const std::uint64_t skipped = frontend_.counts.backlog_skips;
+  change();
+  EXPECT_EQ(Drain(), "") << "the reply to the last frame is not in";
+  EXPECT_GT(frontend_.counts.backlog_skips, skipped);
+  EXPECT_EQ(NextKey(), 0x1E61);
+  EXPECT_EQ(NextKey(), 0x3062);
+  EXPECT_EQ(NextKey(50ms), std::nullopt);
+  Type("\x1b[0n");
+  change();
+  EXPECT_TRUE(Contains(Drain(), "Z"));
+  std::this_thread::sleep_for(std::chrono::nanoseconds(kStatusReplyWait_ns));
+  change();
+  EXPECT_TRUE(Contains(Drain(), "Z")) << "a reply that does not come is not waited for";
+  EXPECT_EQ(frontend_.answers.statusReplies, 2u);
+}
+
+// At the end, a terminal behind on its frames gets its state back at once: what it has not
+// read is dropped, as far as the kernel still holds it, and the last screen is not drawn.
+TEST_F(TerminalFrontendTest, TheEndDropsWhatTheTerminalHasNotRead) {
+  StartWithAFrameTooBigForTheTerminal();
+  const std::uint64_t written = frontend_.counts.bytes;
+  pc::WriteCharacter(machine_.memory, machine_.display, 0, 0, 'Z', 0x07);
+  PresentLastScreen(frontend_, machine_);
+  StopTerminalFrontend(frontend_, {});
+  const std::string end = Drain();
+  EXPECT_TRUE(end.ends_with("\x18\x1b[?2026l\x1b[0m\x1b[?25h\x1b[?1049l"));
+  EXPECT_LT(end.size() * 2, written) << "the frame's bytes the kernel held are read all the same";
+
+  // A frame out whole and its status request unanswered, once the terminal answers them.
+  pc::Boot(machine_, {});
+  Start(100, 30);
+  PresentScreen(frontend_, machine_);
+  Type("\x1b[0n");
+  pc::WriteCharacter(machine_.memory, machine_.display, 0, 0, 'Y', 0x07);
+  PresentWhenAllowed();
+  ASSERT_TRUE(frontend_.status.answering);
+  pc::WriteCharacter(machine_.memory, machine_.display, 1, 0, 'Z', 0x07);
+  PresentLastScreen(frontend_, machine_);
+  StopTerminalFrontend(frontend_, {});
+  const std::string unread = Drain();
+  EXPECT_FALSE(Contains(unread, "Z")) << "the last screen drawn";
+  EXPECT_TRUE(unread.ends_with("\x18\x1b[?2026l\x1b[0m\x1b[?25h\x1b[?1049l"));
+
+  // Every frame read and answered, slowly or at once: only a quick terminal gets the last
+  // screen.
+  for (const auto pace : {std::chrono::nanoseconds(2 * kSlowFrame_ns), 0ns}) {
+    pc::Boot(machine_, {});
+    Start(100, 30);
+    PresentScreen(frontend_, machine_);
+    std::this_thread::sleep_for(pace);
+    Type("\x1b[0n");
+    std::this_thread::sleep_for(5ms);  // for the reply to reach the other side
+    pc::WriteCharacter(machine_.memory, machine_.display, 1, 0, 'Z', 0x07);
+    PresentLastScreen(frontend_, machine_);
+    StopTerminalFrontend(frontend_, {});
+    EXPECT_EQ(Contains(Drain(), "Z"), pace == 0ns) << pace.count();
+  }
+}
+
 TEST_F(TerminalFrontendTest, DiscardTypedKeysDropsWhatWasTyped) {
   Start(80, 24);
   Type("abc");
@@ -193,7 +276,7 @@ TEST_F(TerminalFrontendTest, AFrameCarriesOnlyWhatChangedAndNothingWhenNothingDi
   const std::string first = Drain();
   EXPECT_EQ(first.rfind("\x1b[?2026h", 0), 0u);
   EXPECT_TRUE(Contains(first, "\x1b[2J"));
-  EXPECT_EQ(first.substr(first.size() - 8), "\x1b[?2026l");
+  EXPECT_EQ(first.substr(first.size() - 12), "\x1b[?2026l\x1b[5n") << "the status asked after";
 
   PresentWhenAllowed();
   EXPECT_EQ(Drain(), "");
@@ -251,7 +334,7 @@ TEST_F(TerminalFrontendTest, ATerminalThatFallsBehindGetsTheRestOfTheFrameAndFew
   EXPECT_EQ(caught_up.rfind("\x1b[?2026h\x1b[0m\x1b[2J", 0), 0u);
   EXPECT_EQ(caught_up.find("\x1b[2J", 13), std::string::npos);
   EXPECT_EQ(caught_up.find('\x18'), std::string::npos);
-  EXPECT_EQ(caught_up.substr(caught_up.size() - 8), "\x1b[?2026l");
+  EXPECT_TRUE(EndsWithAFrame(caught_up));
 }
 
 TEST_F(TerminalFrontendTest, AFrameTheTerminalStopsTakingIsCutAndTheNextDrawsEverything) {
@@ -271,7 +354,7 @@ TEST_F(TerminalFrontendTest, AFrameTheTerminalStopsTakingIsCutAndTheNextDrawsEve
   ASSERT_NE(at, std::string::npos);
   EXPECT_EQ(caught_up.find(begin, at + 1), std::string::npos);
   EXPECT_EQ(frontend_.counts.full_frames, 1u);
-  EXPECT_EQ(caught_up.substr(caught_up.size() - 8), "\x1b[?2026l");
+  EXPECT_TRUE(EndsWithAFrame(caught_up));
 }
 
 TEST_F(TerminalFrontendTest, AResizeIsWantedAtOnceAndDrawnAtTheNewSize) {

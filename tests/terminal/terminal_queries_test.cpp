@@ -84,6 +84,10 @@ TEST(TerminalQueries, KeysTypedAmongRepliesAreKeptInOrder) {
   EXPECT_TRUE(split.answers.kittyGraphics);
   EXPECT_TRUE(split.answers.sixel);
   EXPECT_EQ(split.answers.cellWidth_px, 8);
+  // Status replies after frames, among keys, one with a pause inside (a PgDn is CSI 6 ~).
+  const Split status = Feed("x\x1b[0ny\x1b[6~\x1b[0#nz\x1b[3n");
+  EXPECT_EQ(status.keys, "xy\x1b[6~z");
+  EXPECT_EQ(status.answers.statusReplies, 3u);
 }
 
 TEST(TerminalQueries, PauseInsideAReplyKeepsItWhole) {

@@ -11,8 +11,6 @@
 namespace host::terminal {
 namespace {
 
-constexpr std::string_view kBeginSynchronized = "\x1b[?2026h";
-constexpr std::string_view kEndSynchronized = "\x1b[?2026l";
 constexpr std::string_view kResetAndClear = "\x1b[0m\x1b[2J";
 
 void AppendNumber(std::string& out, int value) {

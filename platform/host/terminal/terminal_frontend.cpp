@@ -35,9 +35,8 @@ std::int64_t CoarseNow_ns() {
 
 // Keystrokes with no key that one check drops before it leaves the rest for the next.
 constexpr int kMostDiscardedAtOnce = 4096;
+constexpr int kMostReadWhenDiscarding = 65536;
 
-constexpr std::string_view kBeginSynchronized = "\x1b[?2026h";
-constexpr std::string_view kEndSynchronized = "\x1b[?2026l";
 constexpr std::string_view kResetAndClear = "\x1b[0m\x1b[2J";
 // What takes a picture of real pixels off the screen however the run ends: the kitty images
 // (all on this screen, which is the alternate one, and their data), and the cells that hold
@@ -230,14 +229,89 @@ void CutFrame(TerminalFrontend& frontend) {
   ++frontend.counts.cut_frames;
 }
 
+// Whether a frame ends with a status request: one at a time, and none to a terminal that
+// has never answered the last few.
+bool AskStatus(const TerminalFrontend& frontend) {
+  const StatusFlow& status = frontend.status;
+  return !status.outstanding && (status.answering || status.unanswered < kMostUnansweredRequests);
+}
+
+// Writes more of the frame, waiting at most wait_ms. The first write of a frame puts the
+// status request after it (when one is to be asked) and cancels a frame cut before it; once
+// the request is out, its reply is awaited.
+WriteOutcome WriteFrameBytes(TerminalFrontend& frontend, FrameInFlight& frame, int wait_ms,
+                             bool first, bool ask) {
+  if (first && ask && AskStatus(frontend)) {
+    frame.rest += StatusRequest();
+    frame.asks = true;
+    frontend.status.frameStart_ns = WallNow_ns();
+  }
+  std::size_t written = 0;
+  TtySession& tty = *frontend.tty;
+  const std::uint64_t before = tty.BytesWritten();
+  const WriteOutcome outcome = first ? tty.WriteFrame(frame.rest, wait_ms, &written)
+                                     : tty.ContinueFrame(frame.rest, wait_ms, &written);
+  frontend.counts.bytes += tty.BytesWritten() - before;
+  frame.rest.erase(0, written);
+  const std::int64_t now = WallNow_ns();
+  if (written > 0) frame.progress_ns = now;
+  if (frame.asks && frame.rest.empty()) {
+    StatusFlow& status = frontend.status;
+    status.outstanding = true;
+    status.asked_ns = now;
+    status.replies = frontend.answers.statusReplies;
+    frame.asks = false;
+  }
+  return outcome;
+}
+
+// Reads one byte from the terminal into the splitter: a reply's bytes are held and taken,
+// key bytes go to `typed`. False when none is waiting.
+bool SplitNextByte(TerminalFrontend& frontend) {
+  const std::optional<std::uint8_t> byte = frontend.tty->ReadByte();
+  if (!byte) return false;
+  const bool begun = !frontend.splitter.held.empty();
+  SplitInput(frontend.splitter, *byte, frontend.answers, frontend.typed);
+  if (!begun && !frontend.splitter.held.empty()) {
+    frontend.held_deadline_ns = WallNow_ns() + kKeystrokeGap_ns;
+  }
+  return true;
+}
+
+// Reads the terminal's input while the reply to the last status request is not in, the
+// replies taken out and the key bytes kept, in order, for ReadKeystroke. Whether the
+// reply is in (or none is awaited).
+bool TakeStatusReply(TerminalFrontend& frontend) {
+  StatusFlow& status = frontend.status;
+  if (!status.outstanding) return true;
+  while (frontend.answers.statusReplies == status.replies && KeyboardOpen(frontend) &&
+         SplitNextByte(frontend)) {
+  }
+  if (frontend.answers.statusReplies == status.replies) return false;
+  status.outstanding = false;
+  status.answering = true;
+  status.unanswered = 0;
+  status.lastFrameRead_ns = WallNow_ns() - status.frameStart_ns;
+  return true;
+}
+
+// Whether more of the frames waits for the terminal to read what went before: the reply to
+// the last status request is not in yet, the terminal answers them, and it is not late. A
+// request waited for too long is given up.
+bool WaitingForTerminal(TerminalFrontend& frontend, std::int64_t now_ns) {
+  if (TakeStatusReply(frontend)) return false;
+  StatusFlow& status = frontend.status;
+  if (now_ns - status.asked_ns < kStatusReplyWait_ns) return status.answering;
+  status.outstanding = false;
+  ++status.unanswered;
+  return false;
+}
+
 // Writes more of the frame in flight, waiting at most wait_ms. True when none is left.
 bool SendRest(TerminalFrontend& frontend, int wait_ms) {
   if (!frontend.in_flight) return true;
   FrameInFlight& frame = *frontend.in_flight;
-  std::size_t written = 0;
-  const std::uint64_t before = frontend.tty->BytesWritten();
-  const WriteOutcome outcome = frontend.tty->ContinueFrame(frame.rest, wait_ms, &written);
-  frontend.counts.bytes += frontend.tty->BytesWritten() - before;
+  const WriteOutcome outcome = WriteFrameBytes(frontend, frame, wait_ms, false, false);
   const std::int64_t now = WallNow_ns();
   switch (outcome) {
     case WriteOutcome::kWritten:
@@ -248,8 +322,6 @@ bool SendRest(TerminalFrontend& frontend, int wait_ms) {
       return true;
     case WriteOutcome::kCut:
     case WriteOutcome::kDropped:
-      frame.rest.erase(0, written);
-      if (written > 0) frame.progress_ns = now;
       if (now - frame.progress_ns < kFrameStall_ns) return false;
       CutFrame(frontend);
       return true;
@@ -291,7 +363,8 @@ std::string CellFrameBytes(TerminalFrontend& frontend, const pc::Machine& machin
   return bytes;
 }
 
-void DrawScreen(TerminalFrontend& frontend, const pc::Machine& machine, int wait_ms) {
+void DrawScreen(TerminalFrontend& frontend, const pc::Machine& machine, int wait_ms,
+                bool askStatus = false) {
   FrameInFlight frame;
   frame.changes = machine.display.changes;
   std::string bytes;
@@ -309,23 +382,19 @@ void DrawScreen(TerminalFrontend& frontend, const pc::Machine& machine, int wait
     Shown(frontend, frame);
     return;
   }
-  std::size_t written = 0;
-  const std::uint64_t before = frontend.tty->BytesWritten();
-  const WriteOutcome outcome = frontend.tty->WriteFrame(bytes, wait_ms, &written);
-  frontend.counts.bytes += frontend.tty->BytesWritten() - before;
+  frame.rest = std::move(bytes);
+  const WriteOutcome outcome = WriteFrameBytes(frontend, frame, wait_ms, true, askStatus);
   switch (outcome) {
     case WriteOutcome::kWritten:
-      CountFrame(frontend.budget, WallNow_ns());
-      if (frame.pixels) frontend.last_pixel_frame_ns = WallNow_ns();
-      CountWhole(frontend, frame);
-      Shown(frontend, frame);
-      break;
     case WriteOutcome::kCut:
       CountFrame(frontend.budget, WallNow_ns());
       if (frame.pixels) frontend.last_pixel_frame_ns = WallNow_ns();
-      frame.rest = bytes.substr(written);
-      frame.progress_ns = WallNow_ns();
-      frontend.in_flight = std::move(frame);
+      if (frame.rest.empty()) {
+        CountWhole(frontend, frame);
+        Shown(frontend, frame);
+      } else {
+        frontend.in_flight = std::move(frame);
+      }
       break;
     case WriteOutcome::kDropped:
       ++frontend.counts.dropped_frames;
@@ -345,16 +414,9 @@ std::optional<std::uint8_t> NextKeyByte(TerminalFrontend& frontend) {
       frontend.typed.pop_front();
       return byte;
     }
-    const std::optional<std::uint8_t> byte = frontend.tty->ReadByte();
-    if (!byte) {
+    if (!SplitNextByte(frontend)) {
       InputPaused(frontend.splitter, frontend.typed);
       if (frontend.typed.empty()) return std::nullopt;
-      continue;
-    }
-    const bool begun = !frontend.splitter.held.empty();
-    SplitInput(frontend.splitter, *byte, frontend.answers, frontend.typed);
-    if (!begun && !frontend.splitter.held.empty()) {
-      frontend.held_deadline_ns = WallNow_ns() + kKeystrokeGap_ns;
     }
   }
 }
@@ -420,6 +482,14 @@ bool FrameWanted(const TerminalFrontend& frontend) {
   return Drawable(frontend) && frontend.tty->ResizePending();
 }
 
+bool FrameGoingOut(const TerminalFrontend& frontend) {
+  return Drawable(frontend) && frontend.in_flight.has_value();
+}
+
+void ContinueScreen(TerminalFrontend& frontend) {
+  if (FrameGoingOut(frontend) && !SendRest(frontend, 0)) ++frontend.counts.backlog_skips;
+}
+
 void PresentScreen(TerminalFrontend& frontend, const pc::Machine& machine) {
   if (!Drawable(frontend)) return;
   TakeResize(frontend);
@@ -429,6 +499,10 @@ void PresentScreen(TerminalFrontend& frontend, const pc::Machine& machine) {
     return;
   }
   if (Unchanged(frontend, machine)) return;
+  if (KeyboardOpen(frontend) && WaitingForTerminal(frontend, WallNow_ns())) {
+    ++frontend.counts.backlog_skips;
+    return;
+  }
   if (!FrameAllowed(frontend.budget, WallNow_ns()) ||
       (frontend.pixelsShown &&
        WallNow_ns() < frontend.last_pixel_frame_ns + kPixelFrameSpacing_ns)) {
@@ -441,13 +515,27 @@ void PresentScreen(TerminalFrontend& frontend, const pc::Machine& machine) {
     ++frontend.counts.backlog_skips;
     return;
   }
-  DrawScreen(frontend, machine, kFrameWait_ms);
+  DrawScreen(frontend, machine, kFrameWait_ms, true);
 }
 
 void PresentLastScreen(TerminalFrontend& frontend, const pc::Machine& machine) {
   if (!Drawable(frontend)) return;
   TakeResize(frontend);
-  if (!SendRest(frontend, kLastFrameWait_ms)) CutFrame(frontend);
+  // A terminal behind on its frames is given back at once: what it has not read yet is
+  // dropped, and the last screen, shown for a moment only before the alternate screen goes,
+  // is not drawn either.
+  // So is one that took long over its last frame: the last screen would keep it as long.
+  const StatusFlow& status = frontend.status;
+  const bool read = !KeyboardOpen(frontend) || TakeStatusReply(frontend);
+  const bool behind = frontend.in_flight.has_value() ||
+                      (status.answering && (!read || status.lastFrameRead_ns > kSlowFrame_ns));
+  if (behind) {
+    frontend.tty->DropUnread();
+    CutFrame(frontend);
+    frontend.status.outstanding = false;
+    frontend.screen_known = false;
+    return;
+  }
   if (Unchanged(frontend, machine)) return;
   const std::int64_t wait_ns = NextFrameAllowed_ns(frontend.budget) - WallNow_ns();
   if (wait_ns > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(wait_ns));
@@ -504,6 +592,10 @@ std::optional<std::uint16_t> ReadKeystroke(TerminalFrontend& frontend) {
 
 void DiscardTypedKeys(TerminalFrontend& frontend) {
   if (frontend.tty == nullptr || frontend.tty->GivenBack()) return;
+  // What is waiting is read rather than flushed, as far as it goes: the terminal's replies
+  // among the keys still count, or a frame would wait for a reply thrown away.
+  for (int read = 0; read < kMostReadWhenDiscarding && SplitNextByte(frontend); ++read) {
+  }
   frontend.tty->DiscardInput();
   InputTimedOut(frontend.splitter, frontend.typed);
   frontend.typed.clear();

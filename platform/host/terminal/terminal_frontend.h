@@ -45,6 +45,17 @@ inline constexpr int kLastFrameWait_ms = 500;
 // The bytes of a keystroke come together; a keystroke begun and not finished within this
 // time is dropped.
 inline constexpr std::int64_t kKeystrokeGap_ns = 50'000'000;
+// Flow control by the terminal's own word. A frame ends with a status request
+// (terminal_queries.h: StatusRequest), and once the terminal has answered one, the next
+// frame waits for the reply: what it has not read yet is at most a frame, rather than all
+// that the kernel holds. A reply that takes longer than kStatusReplyWait_ns is waited for no
+// more; a terminal that leaves kMostUnansweredRequests in a row unanswered, and has never
+// answered, is asked no more.
+inline constexpr std::int64_t kStatusReplyWait_ns = 1'000'000'000;
+inline constexpr int kMostUnansweredRequests = 3;
+// A terminal that took longer than this over its last frame is not given the last screen at
+// the end: the key gives it back at once.
+inline constexpr std::int64_t kSlowFrame_ns = 25'000'000;
 
 // What the frontend did, for measurements.
 struct TerminalCounts {
@@ -67,6 +78,18 @@ struct FrameInFlight {
   bool notice = false;
   bool pixels = false;        // a picture of real pixels (TerminalFrontend::pixelsMade)
   std::uint64_t changes = 0;  // the display's change count it shows
+  bool asks = false;          // `rest` ends with a status request
+};
+
+// The status requests that follow frames, and what became of them.
+struct StatusFlow {
+  bool outstanding = false;           // a request went out and its reply is not in
+  std::int64_t asked_ns = 0;          // when it went out
+  std::uint64_t replies = 0;          // TerminalAnswers::statusReplies then
+  bool answering = false;             // the terminal has answered one: frames wait for the replies
+  int unanswered = 0;                 // requests waited for in vain, in a row
+  std::int64_t frameStart_ns = 0;     // when the frame before the request began to go out
+  std::int64_t lastFrameRead_ns = 0;  // from then to the reply, for the last one answered
 };
 
 // A graphics mode's picture in real pixels: where it is and the frame's pixels it shows.
@@ -106,6 +129,7 @@ struct TerminalFrontend {
   std::uint64_t shown_changes = 0;         // the display's change count when it was drawn
   PictureCache picture{};                  // the picture last made, drawn or not
   std::optional<FrameInFlight> in_flight;  // the picture's frame, until it is all out
+  StatusFlow status{};
   // Real pixels: whether the terminal shows them (when screen_known), what it shows, the
   // picture of the frame last made, and the kitty images behind it.
   bool pixelsShown = false;
@@ -135,11 +159,19 @@ CellSize CellSizeNow(const TerminalFrontend& frontend);
 // Whether a frame should be presented now rather than at the next frame time: the window
 // changed size.
 bool FrameWanted(const TerminalFrontend& frontend);
+// Whether a frame is still going out, the terminal not having taken it all: it is looked
+// after between frame times too (ContinueScreen), as soon as the terminal takes more.
+bool FrameGoingOut(const TerminalFrontend& frontend);
+// Sends more of the frame going out, as far as the terminal takes it now.
+void ContinueScreen(TerminalFrontend& frontend);
 // Draws what changed on the machine's screen, unless 60 frames went out in the last second
-// of wall time or the terminal has not taken the last frame yet.
+// of wall time or the terminal has not taken (or, once it answers status requests, read)
+// the last frame yet.
 void PresentScreen(TerminalFrontend& frontend, const pc::Machine& machine);
 // Draws the screen as it is now whatever the frame rate, waiting for the terminal if needed:
-// the last state must be seen before the terminal is given back.
+// the last state must be seen before the terminal is given back. A terminal still behind on
+// a frame (not all out, or not read yet as its status reply shows) is not to be kept waiting
+// any longer: what it has not read is dropped and nothing drawn.
 void PresentLastScreen(TerminalFrontend& frontend, const pc::Machine& machine);
 // Whether keys can still come: the terminal has not hung up.
 bool KeyboardOpen(const TerminalFrontend& frontend);

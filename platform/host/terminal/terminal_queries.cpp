@@ -27,6 +27,7 @@ constexpr std::string_view kQueries =
     "\x1b[c";                                     // primary device attributes, last
 // clang-format on
 constexpr std::string_view kCellSizeQuery = "\x1b[16t";
+constexpr std::string_view kStatusRequest = "\x1b[5n";
 
 std::vector<std::string_view> Fields(std::string_view text, char separator) {
   std::vector<std::string_view> fields;
@@ -75,11 +76,13 @@ void TakeDeviceControlString(std::string_view body, TerminalAnswers& answers) {
   }
 }
 
-// CSI marker parameters final: the answers to CSI c, CSI ? S and CSI t.
+// CSI marker parameters final: the answers to CSI c, CSI ? S, CSI t and CSI 5 n.
 void TakeControlSequence(char marker, std::string_view parameters, char final_byte,
                          TerminalAnswers& answers) {
   const std::vector<std::string_view> fields = Fields(parameters, ';');
-  if (marker == '?' && final_byte == 'c') {
+  if (marker == 0 && final_byte == 'n') {
+    ++answers.statusReplies;  // 0: ready; 3: a fault, but read all the same
+  } else if (marker == '?' && final_byte == 'c') {
     answers.answered = true;
     for (std::size_t i = 1; i < fields.size(); ++i) {
       if (fields[i] == "4") answers.sixel = true;
@@ -108,9 +111,9 @@ char MarkerOf(std::string_view csi) {
 }
 
 // Whether a whole control sequence is a reply rather than a key: no key a terminal sends
-// has a private marker or ends in 't'.
+// has a private marker or ends in 't' or 'n'.
 bool IsReply(std::string_view csi) {
-  return MarkerOf(csi) != 0 || csi.back() == 't';
+  return MarkerOf(csi) != 0 || csi.back() == 't' || csi.back() == 'n';
 }
 
 void Release(InputSplitter& splitter, std::deque<std::uint8_t>& keys) {
@@ -157,6 +160,10 @@ std::string_view QueryBytes() {
 
 std::string_view CellSizeQuery() {
   return kCellSizeQuery;
+}
+
+std::string_view StatusRequest() {
+  return kStatusRequest;
 }
 
 void SplitInput(InputSplitter& splitter, std::uint8_t byte, TerminalAnswers& answers,

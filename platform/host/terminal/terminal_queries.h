@@ -29,6 +29,7 @@ struct TerminalAnswers {
   int textWidth_px = 0;  // CSI 14 t: the whole text area; 0 unknown
   int textHeight_px = 0;
   bool trueColour = false;  // a 24-bit colour was kept (DECRQSS), or XTGETTCAP has RGB or Tc
+  std::uint64_t statusReplies = 0;  // replies to the status request (CSI 5 n) so far
 };
 
 // Everything sent at start-up, ending with the primary device attributes, which every
@@ -37,6 +38,9 @@ struct TerminalAnswers {
 std::string_view QueryBytes();
 // Only the cell size in pixels (CSI 16 t), asked again after a resize.
 std::string_view CellSizeQuery();
+// The device status request (CSI 5 n), which every terminal answers (CSI 0 n) once it has
+// read everything before it: sent after each frame, it tells when the frame is in.
+std::string_view StatusRequest();
 
 // Splits what the terminal sends into replies and the bytes of typed keys. Fed a byte at a
 // time; a reply's beginning is held until its end shows whether it is a reply or a key.

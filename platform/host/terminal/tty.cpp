@@ -402,6 +402,11 @@ WriteOutcome TtySession::WriteRest(std::string_view bytes, Clock::time_point dea
   return n == 0 ? WriteOutcome::kDropped : WriteOutcome::kCut;
 }
 
+void TtySession::DropUnread() {
+  tcflush(fd_, TCOFLUSH);
+  frame_cut_ = true;
+}
+
 bool TtySession::WriteAll(std::string_view bytes) {
   if (!terminal::WriteAll(fd_, bytes)) return false;
   bytes_written_ += bytes.size();

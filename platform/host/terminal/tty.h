@@ -112,6 +112,9 @@ class TtySession {
   WriteOutcome ContinueFrame(std::string_view rest, int wait_ms, std::size_t* written);
   // Writes all of `bytes`, however long it takes; false when the terminal is gone.
   bool WriteAll(std::string_view bytes);
+  // Drops what was written and the terminal has not read yet (TCOFLUSH), which may end in
+  // the middle of a sequence: the next write starts by cancelling it.
+  void DropUnread();
 
   // Gives the terminal its state back now, as the destructor would, and keeps it open so
   // that text can still be written on the user's own screen. Calling it again does nothing.
