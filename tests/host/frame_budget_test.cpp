@@ -1,11 +1,11 @@
-#include "platform/host/terminal/frame_budget.h"
+#include "platform/host/frame_budget.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
 
-namespace host::terminal {
+namespace host {
 namespace {
 
 constexpr std::int64_t kMs = 1'000'000;
@@ -73,6 +73,32 @@ TEST(FrameBudget, AQuietSpellEarnsNoBurstAfterwards) {
   EXPECT_LE(frames.size(), 1u + 7u);
 }
 
+TEST(FrameBudget, LetsThroughExactlyTheseOffers) {
+  // The first frame starts the grid half a spacing early; one that comes late in its slot
+  // would leave the next slot just after it, but two frames never go closer than the gap.
+  constexpr std::int64_t kFirstSlot = kFrameSpacing_ns - kFrameEarliness_ns;
+  constexpr std::int64_t kLate = kFirstSlot + kFrameSpacing_ns - 1;
+  constexpr std::int64_t kRestart = kFirstSlot + kFrameSpacing_ns;
+  struct OffersCase {
+    const char* name;
+    std::vector<std::int64_t> offers;
+    std::vector<std::int64_t> presented;
+  };
+  const OffersCase cases[] = {
+      {"the first at once, the next in its slot", {0, kFirstSlot - 1, kFirstSlot}, {0, kFirstSlot}},
+      {"a frame late in its slot: the next waits the minimum gap",
+       {0, kLate, kLate + kFrameMinimumGap_ns - 1, kLate + kFrameMinimumGap_ns},
+       {0, kLate, kLate + kFrameMinimumGap_ns}},
+      {"a frame a whole slot late starts the grid again",
+       {0, kRestart, kRestart + kFirstSlot - 1, kRestart + kFirstSlot},
+       {0, kRestart, kRestart + kFirstSlot}},
+  };
+  for (const OffersCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Presented(c.offers), c.presented);
+  }
+}
+
 TEST(FrameBudget, NextFrameAllowedIsWhenFrameAllowedTurnsTrue) {
   FrameBudget budget;
   EXPECT_TRUE(FrameAllowed(budget, 0));
@@ -84,4 +110,4 @@ TEST(FrameBudget, NextFrameAllowedIsWhenFrameAllowedTurnsTrue) {
 }
 
 }  // namespace
-}  // namespace host::terminal
+}  // namespace host
