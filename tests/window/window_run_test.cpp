@@ -102,7 +102,7 @@ void ExpectShowsCapture(const XPixels& picture, const Image& capture) {
       if (inside) {
         const int sx = static_cast<int>((x - rect.x + 0.5) * capture.width / rect.width_px);
         const int sy = static_cast<int>((y - rect.y + 0.5) * capture.height / rect.height_px);
-        expected = pc::kDefaultPalette[capture.at(sx, sy) & 0x0F];
+        expected = pc::kDefaultPalette[capture.At(sx, sy) & 0x0F];
       }
       if (picture.at(x, y) != expected && wrong++ == 0) {
         first = "(" + std::to_string(x) + "," + std::to_string(y) + ")";
