@@ -29,6 +29,7 @@ struct TerminalAnswers {
   int textWidth_px = 0;  // CSI 14 t: the whole text area; 0 unknown
   int textHeight_px = 0;
   bool trueColour = false;  // a 24-bit colour was kept (DECRQSS), or XTGETTCAP has RGB or Tc
+  friend bool operator==(const TerminalAnswers&, const TerminalAnswers&) = default;
 };
 
 // Everything sent at start-up, ending with the primary device attributes, which every
