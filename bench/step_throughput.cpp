@@ -183,7 +183,7 @@ template <typename Walk>
 }
 
 template <typename F>
-double RoundSeconds(F&& round) {
+double RoundTime_s(F&& round) {
   const auto start = std::chrono::steady_clock::now();
   round();
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -222,32 +222,32 @@ bool Compare(const char* clockName, host::ClockMode clock) {
   SetDisplayMode(Graphics320x200);
   ResetWalk();
 
-  double bareBest = 1e9;
-  double arithmeticBest = 1e9;
-  double platformBest = 1e9;
+  double bareBest_s = 1e9;
+  double arithmeticBest_s = 1e9;
+  double platformBest_s = 1e9;
   long keys = 0;
   for (int round = 0; round < kRounds; ++round) {
-    bareBest = std::min(bareBest, RoundSeconds([&] { keys += PlainRound(bare); }));
-    arithmeticBest =
-        std::min(arithmeticBest, RoundSeconds([&] { keys += PlainRound(arithmetic); }));
-    platformBest = std::min(platformBest, RoundSeconds([&] { keys += PlatformRound(); }));
+    bareBest_s = std::min(bareBest_s, RoundTime_s([&] { keys += PlainRound(bare); }));
+    arithmeticBest_s =
+        std::min(arithmeticBest_s, RoundTime_s([&] { keys += PlainRound(arithmetic); }));
+    platformBest_s = std::min(platformBest_s, RoundTime_s([&] { keys += PlatformRound(); }));
   }
   if (keys != 0 || !SameMaze(bare, session) || !SameMaze(arithmetic, session)) {
     std::fprintf(stderr, "%s: the plain loops and the program walked different mazes\n", clockName);
     return false;
   }
-  const auto rate = [](double seconds) { return static_cast<double>(kStepsPerRound) / seconds; };
+  const auto rate = [](double round_s) { return static_cast<double>(kStepsPerRound) / round_s; };
   const std::string prefix = std::string("steps, ") + clockName;
-  Figure((prefix + ": bare loop").c_str(), rate(bareBest) / 1e6, "M steps/s", "-");
-  Figure((prefix + ": program arithmetic, no platform").c_str(), rate(arithmeticBest) / 1e6,
+  Figure((prefix + ": bare loop").c_str(), rate(bareBest_s) / 1e6, "M steps/s", "-");
+  Figure((prefix + ": program arithmetic, no platform").c_str(), rate(arithmeticBest_s) / 1e6,
          "M steps/s", "-");
-  Figure((prefix + ": platform program").c_str(), rate(platformBest) / 1e6, "M steps/s", "-");
+  Figure((prefix + ": platform program").c_str(), rate(platformBest_s) / 1e6, "M steps/s", "-");
   char target[32];
   std::snprintf(target, sizeof target, ">= %.2f", kTargetRatio);
-  Figure((prefix + ": ratio to the bare loop").c_str(), rate(platformBest) / rate(bareBest), "",
+  Figure((prefix + ": ratio to the bare loop").c_str(), rate(platformBest_s) / rate(bareBest_s), "",
          target);
   Figure((prefix + ": ratio to the program arithmetic").c_str(),
-         rate(platformBest) / rate(arithmeticBest), "", "-");
+         rate(platformBest_s) / rate(arithmeticBest_s), "", "-");
   return true;
 }
 

@@ -49,7 +49,7 @@ double Since(Clock::time_point start, Clock::time_point t) {
 
 // Processor time the process has had so far, user and system, all its threads: the
 // kernel's count in nanoseconds (/proc/PID/task/TID/schedstat).
-double ProcessorSeconds(pid_t pid) {
+double ProcessorTime_s(pid_t pid) {
   const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
   double total_s = 0;
   std::error_code error;
@@ -233,10 +233,10 @@ Recording Run(const std::string& binary, const Scenario& s) {
     } else if (r.keyAt_s < 0) {
       if (mazeAt_s && !windowOpen && now_s >= r.windowStart_s) {
         windowOpen = true;
-        r.windowProcessor_s = -ProcessorSeconds(pid);
+        r.windowProcessor_s = -ProcessorTime_s(pid);
       }
       if (now_s >= (mazeAt_s ? r.windowEnd_s : kNoMazeKey_s)) {
-        if (windowOpen) r.windowProcessor_s += ProcessorSeconds(pid);
+        if (windowOpen) r.windowProcessor_s += ProcessorTime_s(pid);
         r.keyAt_s = Since(start, Clock::now());
         if (write(master, s.key.data(), s.key.size()) != static_cast<ssize_t>(s.key.size())) {
           kill(pid, SIGKILL);

@@ -35,8 +35,8 @@ bool IsOnePrintableLine(std::string_view message) {
   while (!message.empty()) {
     const host::Utf8Step step =
         host::DecodeUtf8({reinterpret_cast<const std::uint8_t*>(message.data()), message.size()});
-    const char32_t c = step.code_point;
-    if (step.status != host::Utf8Status::kComplete || c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
+    const char32_t c = step.codePoint;
+    if (step.status != host::Utf8Status::Complete || c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
       return false;
     }
     message.remove_prefix(step.length);

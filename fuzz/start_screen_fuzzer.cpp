@@ -54,10 +54,10 @@ std::optional<std::vector<std::uint8_t>> ExpectedTextPage(std::string_view text,
     }
     const host::Utf8Step step =
         host::DecodeUtf8({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
-    if (step.status != host::Utf8Status::kComplete) return std::nullopt;
+    if (step.status != host::Utf8Status::Complete) return std::nullopt;
     text.remove_prefix(step.length);
-    if (step.code_point < 0x20 || step.code_point == 0x7F || column == columns) return std::nullopt;
-    const auto byte = host::UnicodeToCp437(step.code_point);
+    if (step.codePoint < 0x20 || step.codePoint == 0x7F || column == columns) return std::nullopt;
+    const auto byte = host::UnicodeToCp437(step.codePoint);
     if (!byte) return std::nullopt;
     page[static_cast<std::size_t>((line * columns + column) * 2)] = *byte;
     ++column;

@@ -42,7 +42,7 @@ void CallAbsolute(std::initializer_list<std::uint16_t> nearAddresses, const Call
   regs.sp = pc::kStackTop;
   const pc::FarCallResult result =
       pc::CallFar(memory, regs, session.segment, entry, addresses.first(addresses.size() - 1),
-                  MachineCodeLimit);
+                  kMachineCodeLimit);
   // The routine may have written anywhere, the text pages included.
   ++session.machine.display.changes;
   if (result.stop != pc::CpuStop::Returned) {

@@ -24,7 +24,7 @@ std::uint16_t LiveLength(const ByteString& string) {
 }
 
 ByteString Reserve(Session& session, std::uint32_t length, const CallSite& site) {
-  if (length > static_cast<std::uint32_t>(MaxStringLength)) RaiseError(OutOfStringSpace, site);
+  if (length > static_cast<std::uint32_t>(kMaxStringLength)) RaiseError(OutOfStringSpace, site);
   const auto bytes = static_cast<std::uint16_t>(length);
   const auto offset = platform::ReserveStringData(*session.strings, bytes);
   if (!offset) RaiseError(OutOfStringSpace, site);

@@ -14,7 +14,7 @@ namespace platform {
 struct StringSpace;
 }
 
-inline constexpr std::int16_t MaxStringLength = 32767;
+inline constexpr std::int16_t kMaxStringLength = 32767;
 
 struct ByteString {
   ByteString() = default;
@@ -35,7 +35,7 @@ ByteString NewString(const std::int16_t& length, const CallSite& site = CallSite
 // An independent copy.
 ByteString CopyString(const ByteString& string, const CallSite& site = CallSite::current());
 // string = string + tail: the result is a new string, the old one's space given back.
-// Longer than MaxStringLength or no room: OutOfStringSpace, and string stays as it was.
+// Longer than kMaxStringLength or no room: OutOfStringSpace, and string stays as it was.
 void AppendString(ByteString& string, const ByteString& tail,
                   const CallSite& site = CallSite::current());
 // The four bytes of a 32-bit value, low byte first.

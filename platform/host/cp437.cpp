@@ -110,41 +110,41 @@ void AppendUtf8(std::string& out, char32_t c) {
 }
 
 Utf8Step DecodeUtf8(std::span<const std::uint8_t> bytes) {
-  if (bytes.empty()) return {Utf8Status::kIncomplete, 0, 0};
+  if (bytes.empty()) return {Utf8Status::Incomplete, 0, 0};
   const std::uint8_t lead = bytes[0];
-  if (lead < 0x80) return {Utf8Status::kComplete, lead, 1};
+  if (lead < 0x80) return {Utf8Status::Complete, lead, 1};
 
   std::size_t length = 0;
   char32_t value = 0;
   // The allowed range of the second byte rules out overlong forms, surrogates and values
   // past U+10FFFF without decoding first.
-  std::uint8_t second_min = 0x80;
-  std::uint8_t second_max = 0xBF;
+  std::uint8_t secondMin = 0x80;
+  std::uint8_t secondMax = 0xBF;
   if (lead >= 0xC2 && lead <= 0xDF) {
     length = 2;
     value = lead & 0x1Fu;
   } else if (lead >= 0xE0 && lead <= 0xEF) {
     length = 3;
     value = lead & 0x0Fu;
-    if (lead == 0xE0) second_min = 0xA0;
-    if (lead == 0xED) second_max = 0x9F;
+    if (lead == 0xE0) secondMin = 0xA0;
+    if (lead == 0xED) secondMax = 0x9F;
   } else if (lead >= 0xF0 && lead <= 0xF4) {
     length = 4;
     value = lead & 0x07u;
-    if (lead == 0xF0) second_min = 0x90;
-    if (lead == 0xF4) second_max = 0x8F;
+    if (lead == 0xF0) secondMin = 0x90;
+    if (lead == 0xF4) secondMax = 0x8F;
   } else {
-    return {Utf8Status::kInvalid, 0, 1};
+    return {Utf8Status::Invalid, 0, 1};
   }
 
   for (std::size_t i = 1; i < length; ++i) {
-    if (i >= bytes.size()) return {Utf8Status::kIncomplete, 0, bytes.size()};
+    if (i >= bytes.size()) return {Utf8Status::Incomplete, 0, bytes.size()};
     const std::uint8_t b = bytes[i];
-    const bool ok = i == 1 ? (b >= second_min && b <= second_max) : IsContinuation(b);
-    if (!ok) return {Utf8Status::kInvalid, 0, i};
+    const bool ok = i == 1 ? (b >= secondMin && b <= secondMax) : IsContinuation(b);
+    if (!ok) return {Utf8Status::Invalid, 0, i};
     value = (value << 6) | (b & 0x3Fu);
   }
-  return {Utf8Status::kComplete, value, length};
+  return {Utf8Status::Complete, value, length};
 }
 
 }  // namespace host

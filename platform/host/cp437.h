@@ -22,14 +22,14 @@ std::optional<std::uint8_t> UnicodeToCp437(char32_t c);
 void AppendUtf8(std::string& out, char32_t c);
 
 enum class Utf8Status {
-  kComplete,    // `code_point` was decoded from the first `length` bytes
-  kIncomplete,  // all the bytes given are a valid start of a longer sequence
-  kInvalid,     // the first `length` bytes (at least one) can never be part of a character
+  Complete,    // `codePoint` was decoded from the first `length` bytes
+  Incomplete,  // all the bytes given are a valid start of a longer sequence
+  Invalid,     // the first `length` bytes (at least one) can never be part of a character
 };
 
 struct Utf8Step {
-  Utf8Status status = Utf8Status::kIncomplete;
-  char32_t code_point = 0;
+  Utf8Status status = Utf8Status::Incomplete;
+  char32_t codePoint = 0;
   std::size_t length = 0;
 };
 

@@ -37,8 +37,8 @@ std::string Quoted(std::string_view text) {
   std::size_t at = 0;
   while (at < bytes.size()) {
     const Utf8Step step = DecodeUtf8(bytes.subspan(at));
-    const char32_t c = step.code_point;
-    if (step.status != Utf8Status::kComplete) {
+    const char32_t c = step.codePoint;
+    if (step.status != Utf8Status::Complete) {
       AppendEscaped(out, bytes[at]);
       ++at;
     } else if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0)) {

@@ -65,9 +65,9 @@ StartScreen CellsOfText(std::string_view text, const pc::VideoMode& mode) {
     const std::string where =
         "line " + std::to_string(line + 1) + ", column " + std::to_string(column + 1);
     const auto step = DecodeUtf8({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
-    if (step.status != Utf8Status::kComplete) return problem("not UTF-8 at " + where);
+    if (step.status != Utf8Status::Complete) return problem("not UTF-8 at " + where);
     text.remove_prefix(step.length);
-    const char32_t c = step.code_point;
+    const char32_t c = step.codePoint;
     char code[16];
     std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
     // Control characters other than the line ends have no place on a screen of text.

@@ -9,14 +9,14 @@ namespace pc {
 namespace {
 
 std::int64_t TickTime_ns(const Timer& timer, std::uint64_t tick) {
-  return std::llround((static_cast<double>(tick) / kTickHz - timer.startSeconds) * 1e9);
+  return std::llround((static_cast<double>(tick) / kTickHz - timer.startTime_s) * 1e9);
 }
 
 }  // namespace
 
-void StartTimer(Memory& memory, Timer& timer, double secondsSinceMidnight) {
-  timer.startSeconds = secondsSinceMidnight;
-  const auto ticks = static_cast<std::uint64_t>(std::floor(secondsSinceMidnight * kTickHz));
+void StartTimer(Memory& memory, Timer& timer, double timeOfDay_s) {
+  timer.startTime_s = timeOfDay_s;
+  const auto ticks = static_cast<std::uint64_t>(std::floor(timeOfDay_s * kTickHz));
   // A day has a little more than 0x1800B0 ticks of the PIT; the BIOS wraps at that count,
   // so the last moments of the day all read as its last tick.
   bda::SetTimerTicks(

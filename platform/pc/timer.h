@@ -13,13 +13,13 @@ inline constexpr double kTickHz = kPitHz / 65536.0;
 
 struct Timer {
   std::int64_t now_ns = 0;       // emulated time since the machine started
-  double startSeconds = 0;       // time of day at the start, seconds since midnight
+  double startTime_s = 0;        // time of day at the start, seconds since midnight
   std::uint64_t nextTick = 0;    // index of the next tick since that midnight
   std::int64_t nextTick_ns = 0;  // when the next tick fires, on the emulated clock
 };
 
 // Sets the time of day, so that the tick counter reads what a BIOS would at that moment.
-void StartTimer(Memory& memory, Timer& timer, double secondsSinceMidnight);
+void StartTimer(Memory& memory, Timer& timer, double timeOfDay_s);
 
 // Delivers every tick due by timer.now_ns, each advancing the BIOS tick counter.
 void DeliverTicks(Memory& memory, Timer& timer);

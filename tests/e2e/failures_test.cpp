@@ -99,7 +99,7 @@ TEST(Adapters, WithoutGraphicsTheTextScreenStaysAndLosesItsLastRow) {
     EXPECT_TRUE(IsReport(run.result.out)) << run.result.out;
     EXPECT_EQ(run.Events(), (Strings{"error", "exit"})) << "no mode was set";
     const Screen end = run.End(c.columns);
-    ASSERT_EQ(end.rows(), 25);
+    ASSERT_EQ(end.Rows(), 25);
     for (int row = 1; row <= 24; ++row) {
       EXPECT_EQ(end.Text(row), "row " + std::string(row < 10 ? "0" : "") + std::to_string(row));
     }
@@ -183,11 +183,11 @@ TEST(StartModes, OtherThan80x25TheEndOfRunSetsTheStartModeAgain) {
                            "004-03h.cells",  "004-03h.txt",  "005-end.cells", "005-end.txt"};
     ASSERT_EQ(run.captures, captures);
     const Screen atStart = ReadScreen(run.dir / (start + ".cells"), c.columns);
-    EXPECT_EQ(atStart.rows(), c.rows);
+    EXPECT_EQ(atStart.Rows(), c.rows);
     EXPECT_FALSE(atStart.AllBlank()) << "the start screen, so the blank end shows a clearing";
-    EXPECT_EQ(ReadScreen(run.dir / "004-03h.cells", 80).rows(), 25);
+    EXPECT_EQ(ReadScreen(run.dir / "004-03h.cells", 80).Rows(), 25);
     const Screen end = run.End(c.columns);
-    EXPECT_EQ(end.rows(), c.rows);
+    EXPECT_EQ(end.Rows(), c.rows);
     EXPECT_TRUE(end.AllBlank()) << "the restored start-up mode is cleared";
   }
 }

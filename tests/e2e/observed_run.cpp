@@ -94,7 +94,7 @@ bool Screen::Blank(int row) const {
 }
 
 bool Screen::AllBlank() const {
-  for (int row = 1; row <= rows(); ++row) {
+  for (int row = 1; row <= Rows(); ++row) {
     if (!Blank(row)) return false;
   }
   return true;

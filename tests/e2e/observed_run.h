@@ -17,8 +17,8 @@ struct Screen {
   int columns = 80;
   std::vector<std::uint8_t> cells;
 
-  int rows() const { return static_cast<int>(cells.size()) / (2 * columns); }
-  // Row 1..rows: its characters, trailing spaces dropped.
+  int Rows() const { return static_cast<int>(cells.size()) / (2 * columns); }
+  // Row 1..Rows(): its characters, trailing spaces dropped.
   std::string Text(int row) const;
   // Every cell of the row a space with attribute 07h.
   bool Blank(int row) const;

@@ -79,7 +79,7 @@ TEST(Run, KeyAtFiveSecondsCapturesTheMazeAndEndsCleanly) {
   }
   EXPECT_GT(yellow, 100);
   EXPECT_GT(blue, 100);
-  EXPECT_NE(maze.at(160, 100), 0) << "the maze grows from the centre";
+  EXPECT_NE(maze.At(160, 100), 0) << "the maze grows from the centre";
   const std::string text = ReadFile(dir / "004-end.txt");
   EXPECT_EQ(text.size(), 25u * 81u);
 

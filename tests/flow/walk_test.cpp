@@ -135,12 +135,30 @@ TEST_F(WalkTest, ProbesNextToOtherLitPixelsAreRejected) {
   EXPECT_EQ(walk.candX[0], 161) << "west rejected, east first";
 }
 
-TEST_F(WalkTest, PixelNextToTheEdgeNeverGetsACandidateOnIt) {
-  Put(1, 50, TrailColour);
-  float x = 0, y = 50;
-  EXPECT_EQ(IsOpenCell(x, y), 0) << "the pixel beyond the edge reads -1, counted as lit";
-  x = 2;
-  EXPECT_EQ(IsOpenCell(x, y), -1);
+TEST_F(WalkTest, AnOpenCellHasExactlyOneLitPixelAroundIt) {
+  // The probe and its four neighbours count; off the screen reads -1 and counts as lit.
+  struct OpenCase {
+    const char* name;
+    std::vector<std::pair<int, int>> lit;
+    float x, y;
+    float open;
+  };
+  const OpenCase cases[] = {
+      {"a black patch", {}, 100, 50, 0},
+      {"one lit neighbour", {{101, 50}}, 100, 50, -1},
+      {"two lit neighbours", {{101, 50}, {100, 49}}, 100, 50, 0},
+      {"a diagonal lit pixel does not count", {{101, 51}, {100, 49}}, 100, 50, -1},
+      {"next to the edge, with the pixel beyond it", {{1, 50}}, 0, 50, 0},
+      {"one in from the edge", {{1, 50}}, 2, 50, -1},
+  };
+  for (const OpenCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearScreen();
+    for (const auto& [x, y] : c.lit)
+      Put(x, y, TrailColour);
+    float x = c.x, y = c.y;
+    EXPECT_EQ(IsOpenCell(x, y), c.open);
+  }
 }
 
 TEST_F(WalkTest, DeadEndBacksOutOnePixelWithoutDrawing) {

@@ -90,11 +90,11 @@ TEST(Utf8, DecodesWhatItEncodesAndWaitsOnEveryPrefix) {
                                 0xE000u, 0xFFFDu, 0x10000u, 0x1F600u, 0x10FFFFu}) {
     const std::vector<std::uint8_t> bytes = Encoded(static_cast<char32_t>(c));
     const Utf8Step step = DecodeUtf8(bytes);
-    EXPECT_EQ(step.status, Utf8Status::kComplete) << std::hex << c;
-    EXPECT_EQ(static_cast<std::uint32_t>(step.code_point), c);
+    EXPECT_EQ(step.status, Utf8Status::Complete) << std::hex << c;
+    EXPECT_EQ(static_cast<std::uint32_t>(step.codePoint), c);
     EXPECT_EQ(step.length, bytes.size());
     for (std::size_t n = 0; n < bytes.size(); ++n) {
-      EXPECT_EQ(DecodeUtf8(std::span(bytes).first(n)).status, Utf8Status::kIncomplete)
+      EXPECT_EQ(DecodeUtf8(std::span(bytes).first(n)).status, Utf8Status::Incomplete)
           << std::hex << c << " prefix " << n;
     }
   }
@@ -121,7 +121,7 @@ TEST(Utf8, RejectsMalformedInputKeepingTheByteThatBrokeIt) {
   };
   for (const auto& c : cases) {
     const Utf8Step step = DecodeUtf8(c.bytes);
-    EXPECT_EQ(step.status, Utf8Status::kInvalid) << std::hex << int{c.bytes[0]};
+    EXPECT_EQ(step.status, Utf8Status::Invalid) << std::hex << int{c.bytes[0]};
     EXPECT_EQ(step.length, c.length) << std::hex << int{c.bytes[0]};
   }
 }

@@ -605,19 +605,6 @@ TEST(CpuDifferential, RandomInstructionsMatchUnicorn) {
 
 // ---- The copy routine ----
 
-struct CopyCase {
-  const char* name{};
-  std::uint16_t count{};
-  std::uint16_t sourceSegment{}, sourceOffset{}, sourceStep{};
-  std::uint16_t destinationSegment{}, destinationOffset{}, destinationStep{};
-};
-
-constexpr std::uint16_t kCodeSegment = 0x0800;
-constexpr std::uint16_t kDataSegment = 0x1000;  // also the stack segment
-constexpr std::uint16_t kVariables = 0x0200;    // seven words, in argument order
-constexpr std::uint16_t kReturnSegment = 0x0900;
-constexpr std::uint16_t kReturnOffset = 0x0040;
-
 void CountInstruction(uc_engine*, std::uint64_t, std::uint32_t, void* count) {
   ++*static_cast<std::uint64_t*>(count);
 }
@@ -630,7 +617,7 @@ std::uint64_t CallFarOnUnicorn(uc_engine* unicorn, Memory& memory, Registers& re
     Push(memory, regs, argument);
   Push(memory, regs, regs.cs);
   Push(memory, regs, regs.ip);
-  regs.cs = kCodeSegment;
+  regs.cs = kCopyCodeSegment;
   regs.ip = 0;
   uc_mem_write(unicorn, 0, memory.bytes.get(), kMemoryBytes);
   WriteUnicornRegisters(unicorn, regs);
@@ -638,8 +625,8 @@ std::uint64_t CallFarOnUnicorn(uc_engine* unicorn, Memory& memory, Registers& re
   uc_hook hook{};
   uc_hook_add(unicorn, &hook, UC_HOOK_CODE, reinterpret_cast<void*>(&CountInstruction), &count, 1,
               0);
-  const uc_err error = uc_emu_start(unicorn, LinearAddress(kCodeSegment, 0),
-                                    LinearAddress(kReturnSegment, kReturnOffset), 0, 0);
+  const uc_err error = uc_emu_start(unicorn, LinearAddress(kCopyCodeSegment, 0),
+                                    LinearAddress(kCopyReturnSegment, kCopyReturnOffset), 0, 0);
   EXPECT_EQ(error, UC_ERR_OK) << uc_strerror(error);
   uc_hook_del(unicorn, hook);
   regs = ReadUnicornRegisters(unicorn, false);
@@ -650,7 +637,7 @@ std::uint64_t CallFarOnUnicorn(uc_engine* unicorn, Memory& memory, Registers& re
 TEST(CpuDifferential, CopyRoutineMatchesUnicorn) {
   const CopyCase cases[] = {
       {"count 0", 0, 0x5000, 0x0010, 1, 0x7000, 0x0020, 1},
-      {"a text row from the page", 160, 0xB800, 0x0F00, 1, kDataSegment, 0x0400, 1},
+      {"a text row from the page", 160, 0xB800, 0x0F00, 1, kCopyDataSegment, 0x0400, 1},
       {"the most bytes, 65,535", 0xFFFF, 0x5000, 0x0000, 1, 0x7000, 0x0001, 1},
       {"source wraps within its segment", 0x20, 0x5000, 0xFFF0, 1, 0x7000, 0x0100, 1},
       {"every second byte", 80, 0x5000, 0x0100, 2, 0x7000, 0x0100, 1},
@@ -666,32 +653,22 @@ TEST(CpuDifferential, CopyRoutineMatchesUnicorn) {
     for (std::uint32_t linear = 0; linear < kMemoryBytes; ++linear) {
       start.bytes[linear] = RandomByte(random);
     }
-    const std::uint16_t values[7] = {c.count,          c.sourceSegment,      c.sourceOffset,
-                                     c.sourceStep,     c.destinationSegment, c.destinationOffset,
-                                     c.destinationStep};
-    std::uint16_t arguments[7] = {};
-    for (std::uint16_t i = 0; i < 7; ++i) {
-      arguments[i] = static_cast<std::uint16_t>(kVariables + 2 * i);
-      WriteWord(start, kDataSegment, arguments[i], values[i]);
-    }
-    for (std::uint16_t i = 0; i < kCopyRoutine.size(); ++i) {
-      WriteByte(start, kCodeSegment, i, kCopyRoutine[i]);
-    }
+    const std::array<std::uint16_t, 7> arguments = LoadCopyCall(start, c);
     Registers regs;
     regs.ax = RandomWord(random);
     regs.bx = RandomWord(random);
     regs.bp = RandomWord(random);
-    regs.ds = kDataSegment;
-    regs.ss = kDataSegment;
+    regs.ds = kCopyDataSegment;
+    regs.ss = kCopyDataSegment;
     regs.es = RandomWord(random);
-    regs.sp = 0xFF00;
-    regs.cs = kReturnSegment;
-    regs.ip = kReturnOffset;
+    regs.sp = kCopyStackTop;
+    regs.cs = kCopyReturnSegment;
+    regs.ip = kCopyReturnOffset;
 
     Memory core;
     std::memcpy(core.bytes.get(), start.bytes.get(), kMemoryBytes);
     Registers coreRegs = regs;
-    const FarCallResult result = CallFar(core, coreRegs, kCodeSegment, 0, arguments, 1'000'000);
+    const FarCallResult result = CallFar(core, coreRegs, kCopyCodeSegment, 0, arguments, 1'000'000);
     ASSERT_EQ(result.stop, CpuStop::Returned);
     Registers otherRegs = regs;
     const std::uint64_t instructions = CallFarOnUnicorn(unicorn.get(), start, otherRegs, arguments);

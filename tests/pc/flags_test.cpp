@@ -76,6 +76,11 @@ TEST(Alu, FlagEdgeCases) {
       {"adc without carry in", Op::Adc, W, 0x1000, 0x2000, 0, 0x3000, PF},
       {"sub byte borrow", Op::Sub, B, 0x00, 0x01, 0, 0xFF, CF | PF | AF | SF},
       {"sub byte signed overflow", Op::Sub, B, 0x80, 0x01, 0, 0x7F, AF | OF},
+      // AF is the borrow out of bit 3: neither bit 3 of the result nor the borrow into it.
+      {"sub byte half borrow, bit 3 of the result clear", Op::Sub, B, 0x10, 0x09, 0, 0x07, AF},
+      {"sub byte no half borrow, bit 3 of the result set", Op::Sub, B, 0x18, 0x10, 0, 0x08, 0},
+      {"sub byte half borrow, none into bit 3", Op::Sub, B, 0x10, 0x08, 0, 0x08, AF},
+      {"sub byte a borrow into bit 3, none out of it", Op::Sub, B, 0x0C, 0x06, 0, 0x06, PF},
       {"sub word signed overflow", Op::Sub, W, 0x8000, 0x0001, 0, 0x7FFF, PF | AF | OF},
       {"sub word negative minus positive overflow", Op::Sub, W, 0x8000, 0x7FFF, 0, 0x0001, AF | OF},
       {"sub ignores carry in", Op::Sub, W, 0x0005, 0x0003, CF, 0x0002, 0},

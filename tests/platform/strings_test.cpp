@@ -83,21 +83,21 @@ TEST_F(StringsTest, BadLengthsAndIndexes) {
   EXPECT_EQ(ErrorCodeOf([&] { StringByte(s, 2); }), IllegalFunctionCall);
   EXPECT_EQ(ErrorCodeOf([&] { StringByte(s, -1); }), IllegalFunctionCall);
   EXPECT_EQ(ErrorCodeOf([&] { SetStringByte(s, 2, 0); }), IllegalFunctionCall);
-  ByteString longest = NewString(MaxStringLength);
+  ByteString longest = NewString(kMaxStringLength);
   EXPECT_EQ(ErrorCodeOf([&] { AppendString(longest, s); }), OutOfStringSpace);
-  EXPECT_EQ(StringLength(longest), MaxStringLength) << "a failed append leaves the string";
+  EXPECT_EQ(StringLength(longest), kMaxStringLength) << "a failed append leaves the string";
 }
 
 TEST_F(StringsTest, SpaceRunsOutAndComesBackWhenStringsGo) {
   ASSERT_LT(pc::kStringSpaceBytes, 2u * 32767u) << "two longest strings must not fit";
   {
-    const ByteString first = NewString(MaxStringLength);
-    EXPECT_EQ(ErrorCodeOf([] { NewString(MaxStringLength); }), OutOfStringSpace);
+    const ByteString first = NewString(kMaxStringLength);
+    EXPECT_EQ(ErrorCodeOf([] { NewString(kMaxStringLength); }), OutOfStringSpace);
     EXPECT_EQ(UsedBytes(), 32767u) << "the failed string took nothing";
   }
   EXPECT_EQ(UsedBytes(), 0u);
-  const ByteString again = NewString(MaxStringLength);
-  EXPECT_EQ(StringLength(again), MaxStringLength);
+  const ByteString again = NewString(kMaxStringLength);
+  EXPECT_EQ(StringLength(again), kMaxStringLength);
 
   // A gap left by a string that went is used again by one that fits it exactly.
   ByteString a = NewString(100);
@@ -127,10 +127,10 @@ TEST_F(StringsTest, StringsOfAnEarlierRunReadAsEmpty) {
   Start();
   EXPECT_EQ(StringLength(old), 0);
   EXPECT_EQ(StringAddress(old), 0);
-  const ByteString fresh = NewString(MaxStringLength);
+  const ByteString fresh = NewString(kMaxStringLength);
   old = ByteString{};  // gives nothing back to this run's space
   EXPECT_EQ(UsedBytes(), 32767u);
-  EXPECT_EQ(ErrorCodeOf([] { NewString(MaxStringLength); }), OutOfStringSpace);
+  EXPECT_EQ(ErrorCodeOf([] { NewString(kMaxStringLength); }), OutOfStringSpace);
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ struct Image {
   int width = 0;
   int height = 0;
   std::vector<std::uint8_t> pixels;  // palette indices
-  std::uint8_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
+  std::uint8_t At(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
 };
 // Reads an 8-bit palette PNG as written by the captures.
 Image ReadPalettePng(const std::filesystem::path& path);

@@ -4,7 +4,9 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,5 +35,30 @@ pid_t Spawn(const std::vector<std::string>& argv, const ChildStreams& streams = 
 // Waits for the child to end: its exit code, or 128 + the signal that ended it; -1 when it
 // cannot be waited for.
 int WaitForExit(pid_t pid);
+
+// Ends a child that may still run: SIGTERM, then SIGKILL when it is not gone within two
+// seconds. Nothing for a pid below 1.
+void StopChild(pid_t pid);
+
+// A program run in the background, with standard input and output on /dev/null, extra
+// environment variables ("NAME=value") and its standard error kept; killed when dropped.
+class Child {
+ public:
+  Child(const std::vector<std::string>& argv, const std::vector<std::string>& environment);
+  ~Child();
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  pid_t Pid() const { return pid_; }
+  // The exit status (128 + signal when killed), or nullopt when it runs past the timeout.
+  std::optional<int> Wait(std::chrono::milliseconds timeout);
+  // What it wrote on standard error so far (after Wait: all of it).
+  std::string Errors() const;
+
+ private:
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+  std::string errorsPath_;
+};
 
 }  // namespace testing_support

@@ -215,7 +215,7 @@ CellGrid CellsOfCapture(const std::vector<std::string>& lines, int column, int r
       const std::size_t length = step.length == 0 ? 1 : step.length;
       if (x >= column && x < column + columns) {
         Cell& cell = host::terminal::CellAt(grid, x - column, y);
-        cell = {step.code_point, pen.foreground, pen.background};
+        cell = {step.codePoint, pen.foreground, pen.background};
       }
       ++x;
       at += length;

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <functional>
+#include <optional>
 
 #include "tests/terminal/sixel_decoder.h"
 
@@ -192,43 +194,16 @@ RgbPicture DecodePng(const std::vector<std::uint8_t>& png, std::string& error) {
   return picture;
 }
 
-bool ApplySixel(std::string_view bytes, PixelScreen& screen, std::string& error,
-                std::vector<PixelRect>* images) {
-  std::vector<Escape> escapes;
-  if (!SplitEscapes(bytes, escapes, error)) return false;
-  int column = -1;
-  int row = -1;
-  for (const Escape& escape : escapes) {
-    if (escape.kind == Escape::Kind::CursorTo) {
-      column = escape.column;
-      row = escape.row;
-    } else if (escape.kind == Escape::Kind::Dcs) {
-      if (column < 0) {
-        error = "a sixel image before any cursor move";
-        return false;
-      }
-      const auto image = DecodeSixel(escape.body, error);
-      if (!image) return false;
-      const int left_px = column * screen.cell.width_px;
-      const int top_px = row * screen.cell.height_px;
-      for (int y = 0; y < image->height_px; ++y) {
-        for (int x = 0; x < image->width_px; ++x) {
-          if (image->Drawn(x, y)) screen.Set(left_px + x, top_px + y, image->At(x, y));
-        }
-      }
-      if (images != nullptr)
-        images->push_back({left_px, top_px, image->width_px, image->height_px});
-      column = -1;  // where the cursor is left is not known
-    } else if (escape.kind != Escape::Kind::PrivateMode) {
-      error = "a string other than DCS";
-      return false;
-    }
-  }
-  return true;
-}
+namespace {
 
-bool ApplyIterm(std::string_view bytes, PixelScreen& screen, std::string& error,
-                std::vector<PixelRect>* images) {
+// Paints the images of an encoder's output, each a string of `kind` (named `what` in
+// errors) at the cell of the cursor move before it: `paint` draws one from the string's body
+// with its top-left corner at that pixel and gives back its size, or nothing (with `error`
+// set) for a string it cannot read. Private modes pass where `privateModes` says they may.
+bool PaintImages(std::string_view bytes, PixelScreen& screen, Escape::Kind kind,
+                 std::string_view what, bool privateModes, std::string& error,
+                 std::vector<PixelRect>* images,
+                 const std::function<std::optional<PixelRect>(std::string_view, int, int)>& paint) {
   std::vector<Escape> escapes;
   if (!SplitEscapes(bytes, escapes, error)) return false;
   int column = -1;
@@ -239,38 +214,70 @@ bool ApplyIterm(std::string_view bytes, PixelScreen& screen, std::string& error,
       row = escape.row;
       continue;
     }
-    constexpr std::string_view kFile = "1337;File=";
-    const std::size_t colon = escape.body.find(':');
-    std::map<std::string, std::string> keys;
-    if (escape.kind != Escape::Kind::Osc || !escape.body.starts_with(kFile) ||
-        colon == std::string_view::npos ||
-        !ReadKeys(escape.body.substr(kFile.size(), colon - kFile.size()), keys, ';')) {
-      error = "not an OSC 1337 File";
+    if (privateModes && escape.kind == Escape::Kind::PrivateMode) continue;
+    if (escape.kind != kind) {
+      error = "a string other than " + std::string(what);
       return false;
     }
     if (column < 0) {
       error = "an image before any cursor move";
       return false;
     }
-    const std::vector<std::uint8_t> png = DecodeBase64(escape.body.substr(colon + 1), error);
-    if (png.empty()) return false;
-    const RgbPicture picture = DecodePng(png, error);
-    if (picture.rgb.empty()) return false;
-    if (keys["inline"] != "1" || keys["preserveAspectRatio"] != "0" ||
-        keys["width"] != std::to_string(picture.width_px) + "px" ||
-        keys["height"] != std::to_string(picture.height_px) + "px" ||
-        Number(keys, "size") != static_cast<long long>(png.size())) {
-      error = "File arguments that do not match the image";
-      return false;
-    }
     const int left_px = column * screen.cell.width_px;
     const int top_px = row * screen.cell.height_px;
-    PaintRgb(screen, left_px, top_px, picture.width_px, picture.height_px, picture.rgb);
-    if (images != nullptr)
-      images->push_back({left_px, top_px, picture.width_px, picture.height_px});
-    column = -1;
+    const std::optional<PixelRect> painted = paint(escape.body, left_px, top_px);
+    if (!painted) return false;
+    if (images != nullptr) images->push_back(*painted);
+    column = -1;  // where the cursor is left is not known
   }
   return true;
+}
+
+}  // namespace
+
+bool ApplySixel(std::string_view bytes, PixelScreen& screen, std::string& error,
+                std::vector<PixelRect>* images) {
+  return PaintImages(
+      bytes, screen, Escape::Kind::Dcs, "DCS", true, error, images,
+      [&](std::string_view body, int left_px, int top_px) -> std::optional<PixelRect> {
+        const auto image = DecodeSixel(body, error);
+        if (!image) return std::nullopt;
+        for (int y = 0; y < image->height_px; ++y) {
+          for (int x = 0; x < image->width_px; ++x) {
+            if (image->Drawn(x, y)) screen.Set(left_px + x, top_px + y, image->At(x, y));
+          }
+        }
+        return PixelRect{left_px, top_px, image->width_px, image->height_px};
+      });
+}
+
+bool ApplyIterm(std::string_view bytes, PixelScreen& screen, std::string& error,
+                std::vector<PixelRect>* images) {
+  return PaintImages(
+      bytes, screen, Escape::Kind::Osc, "OSC", false, error, images,
+      [&](std::string_view body, int left_px, int top_px) -> std::optional<PixelRect> {
+        constexpr std::string_view kFile = "1337;File=";
+        const std::size_t colon = body.find(':');
+        std::map<std::string, std::string> keys;
+        if (!body.starts_with(kFile) || colon == std::string_view::npos ||
+            !ReadKeys(body.substr(kFile.size(), colon - kFile.size()), keys, ';')) {
+          error = "not an OSC 1337 File";
+          return std::nullopt;
+        }
+        const std::vector<std::uint8_t> png = DecodeBase64(body.substr(colon + 1), error);
+        if (png.empty()) return std::nullopt;
+        const RgbPicture picture = DecodePng(png, error);
+        if (picture.rgb.empty()) return std::nullopt;
+        if (keys["inline"] != "1" || keys["preserveAspectRatio"] != "0" ||
+            keys["width"] != std::to_string(picture.width_px) + "px" ||
+            keys["height"] != std::to_string(picture.height_px) + "px" ||
+            Number(keys, "size") != static_cast<long long>(png.size())) {
+          error = "File arguments that do not match the image";
+          return std::nullopt;
+        }
+        PaintRgb(screen, left_px, top_px, picture.width_px, picture.height_px, picture.rgb);
+        return PixelRect{left_px, top_px, picture.width_px, picture.height_px};
+      });
 }
 
 bool KittyTerminal::Apply(std::string_view bytes, std::string& error) {

@@ -215,7 +215,7 @@ TEST_P(PixelTerminal, TheFrameOnTheScreenIsTheVirtualScreenPixelForPixel) {
       const int row = rowOf[static_cast<std::size_t>(y)];
       ASSERT_GE(column, 0);
       ASSERT_GE(row, 0);
-      const std::uint32_t want = Packed(pc::kDefaultPalette[frame.at(column, row) & 0x0F]);
+      const std::uint32_t want = Packed(pc::kDefaultPalette[frame.At(column, row) & 0x0F]);
       const std::uint32_t got = shot.At(box.x + x, box.y + y);
       if (Near(got, want, GetParam().tolerance)) continue;
       if (++wrong <= 5) {

@@ -64,8 +64,8 @@ TEST(Renderer, AGridOfAnotherSizeIsRedrawnInFull) {
 
 TEST(Renderer, TakesTheShortestCursorMove) {
   const struct {
-    int column_a, row_a, column_b, row_b;  // two changed cells, a before b
-    int origin_column;
+    int columnA, rowA, columnB, rowB;  // two changed cells, a before b
+    int originColumn;
     const char* move;  // between writing a and writing b
   } cases[] = {
       {0, 0, 5, 0, 0, "\x1b[4C"},    // forward on the row
@@ -82,15 +82,15 @@ TEST(Renderer, TakesTheShortestCursorMove) {
   for (const auto& c : cases) {
     CellGrid before = Blank(10, 12);
     CellGrid after = before;
-    CellAt(after, c.column_a, c.row_a) = {U'a', 7, 0};
-    CellAt(after, c.column_b, c.row_b) = {U'b', 7, 0};
-    const std::string frame = RenderFrame(&before, after, c.origin_column, 0, kAnsi);
+    CellAt(after, c.columnA, c.rowA) = {U'a', 7, 0};
+    CellAt(after, c.columnB, c.rowB) = {U'b', 7, 0};
+    const std::string frame = RenderFrame(&before, after, c.originColumn, 0, kAnsi);
     const std::size_t a = frame.find("a");
     const std::size_t b = frame.find("b");
     ASSERT_NE(a, std::string::npos);
     ASSERT_NE(b, std::string::npos);
     EXPECT_EQ(frame.substr(a + 1, b - a - 1), c.move)
-        << c.column_a << "," << c.row_a << " -> " << c.column_b << "," << c.row_b;
+        << c.columnA << "," << c.rowA << " -> " << c.columnB << "," << c.rowB;
   }
 }
 

@@ -43,35 +43,42 @@ constexpr std::string_view kXterm =
     "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c";
 
 TEST(TerminalQueries, RepliesOfRealTerminalsAreReadAndLeaveNoKeys) {
-  const Split vt340 = Feed(kXtermVt340);
-  EXPECT_EQ(vt340.keys, "");
-  EXPECT_TRUE(vt340.answers.answered);
-  EXPECT_TRUE(vt340.answers.sixel);
-  EXPECT_FALSE(vt340.answers.kittyGraphics);
-  EXPECT_EQ(vt340.answers.version, "XTerm(379)");
-  EXPECT_EQ(vt340.answers.sixelColours, 256);
-  EXPECT_EQ(vt340.answers.sixelWidth_px, 800);
-  EXPECT_EQ(vt340.answers.sixelHeight_px, 510);
-  EXPECT_TRUE(vt340.answers.trueColour);
-
-  const Split kitty = Feed(kKitty);
-  EXPECT_EQ(kitty.keys, "");
-  EXPECT_TRUE(kitty.answers.answered);
-  EXPECT_FALSE(kitty.answers.sixel);
-  EXPECT_TRUE(kitty.answers.kittyGraphics);
-  EXPECT_EQ(kitty.answers.version, "kitty(0.26.5)");
-  EXPECT_EQ(kitty.answers.cellWidth_px, 9);
-  EXPECT_EQ(kitty.answers.cellHeight_px, 20);
-  EXPECT_EQ(kitty.answers.textWidth_px, 900);
-  EXPECT_EQ(kitty.answers.textHeight_px, 600);
-  EXPECT_TRUE(kitty.answers.trueColour);
-
-  const Split xterm = Feed(kXterm);
-  EXPECT_EQ(xterm.keys, "");
-  EXPECT_TRUE(xterm.answers.answered);
-  EXPECT_FALSE(xterm.answers.sixel);  // attribute 4 is not 64 nor 1 nor the leading 64
-  EXPECT_EQ(xterm.answers.sixelColours, 0);
-  EXPECT_EQ(xterm.answers.sixelWidth_px, 0);
+  struct RepliesCase {
+    const char* name;
+    std::string_view replies;
+    TerminalAnswers answers;
+  };
+  const RepliesCase cases[] = {
+      {"xterm as a VT340",
+       kXtermVt340,
+       {.answered = true,
+        .sixel = true,
+        .version = "XTerm(379)",
+        .sixelColours = 256,
+        .sixelWidth_px = 800,
+        .sixelHeight_px = 510,
+        .trueColour = true}},
+      {"kitty",
+       kKitty,
+       {.answered = true,
+        .kittyGraphics = true,
+        .version = "kitty(0.26.5)",
+        .cellWidth_px = 9,
+        .cellHeight_px = 20,
+        .textWidth_px = 900,
+        .textHeight_px = 600,
+        .trueColour = true}},
+      // Attribute 4 is not 64 nor 1 nor the leading 64; the graphics settings are refused.
+      {"xterm without sixel",
+       kXterm,
+       {.answered = true, .version = "XTerm(379)", .trueColour = true}},
+  };
+  for (const RepliesCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Split split = Feed(c.replies);
+    EXPECT_EQ(split.keys, "");
+    EXPECT_EQ(split.answers, c.answers);
+  }
 }
 
 TEST(TerminalQueries, KeysTypedAmongRepliesAreKeptInOrder) {

@@ -1,16 +1,13 @@
 #include "tests/terminal/x_terminal.h"
 
 #include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <thread>
 
 #include "tests/support/run_mazewalk.h"
@@ -25,16 +22,13 @@ using namespace std::chrono_literals;
 // Text and the cursor: lighter than the background, and none of the adapter's colours.
 const std::string kForeground = "#b0b0b0";
 
-// Starts a program (no shell) with extra environment entries; its pid, or -1. `keepFd` stays
-// open in the child (for Xvfb's -displayfd).
-pid_t SpawnWith(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
-                int keepFd = -1) {
+// Starts a program (no shell) with extra environment entries; its pid, or -1.
+pid_t SpawnWith(const std::vector<std::string>& argv, const std::vector<std::string>& environment) {
   return StartChild([&] {
     const int null = open("/dev/null", O_RDWR);
     dup2(null, STDIN_FILENO);
     dup2(null, STDOUT_FILENO);
     dup2(null, STDERR_FILENO);
-    if (keepFd >= 0) fcntl(keepFd, F_SETFD, 0);
     for (const std::string& entry : environment)
       putenv(const_cast<char*>(entry.c_str()));
     unsetenv("TMUX");
@@ -46,17 +40,6 @@ pid_t SpawnWith(const std::vector<std::string>& argv, const std::vector<std::str
     args.push_back(nullptr);
     execvp(args[0], args.data());
   });
-}
-
-void Stop(pid_t pid) {
-  if (pid <= 0) return;
-  kill(pid, SIGTERM);
-  for (int i = 0; i < 200; ++i) {
-    if (waitpid(pid, nullptr, WNOHANG) == pid) return;
-    std::this_thread::sleep_for(10ms);
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
 }
 
 bool Exited(pid_t pid) {
@@ -100,33 +83,12 @@ XTerminal::XTerminal(TerminalKind kind, int columns, int rows, const std::string
       return;
     }
   }
-  // The server picks a free display and says which.
-  int fds[2];
-  if (pipe(fds) != 0) {
-    skip = "no pipe";
-    return;
-  }
-  server = SpawnWith({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1600x1000x24",
-                      "-nolisten", "tcp"},
-                     {}, fds[1]);
-  close(fds[1]);
-  std::string number;
-  pollfd p{fds[0], POLLIN, 0};
-  const auto deadline = std::chrono::steady_clock::now() + 20s;
-  while (std::chrono::steady_clock::now() < deadline && number.find('\n') == std::string::npos) {
-    if (poll(&p, 1, 100) <= 0) continue;
-    char c = 0;
-    if (read(fds[0], &c, 1) != 1) break;
-    number.push_back(c);
-  }
-  close(fds[0]);
-  if (number.find('\n') == std::string::npos) {
+  server.emplace(1600, 1000);
+  if (!server->Started()) {
     skip = "Xvfb did not start";
     return;
   }
-  number.pop_back();
-  display = ":" + number;
-  const std::string displayEntry = "DISPLAY=" + display;
+  const std::string displayEntry = server->DisplayEntry();
 
   const std::string geometry = std::to_string(columns) + "x" + std::to_string(rows);
   if (kind == TerminalKind::Kitty) {
@@ -181,23 +143,22 @@ XTerminal::XTerminal(TerminalKind kind, int columns, int rows, const std::string
 }
 
 XTerminal::~XTerminal() {
-  Stop(terminal);
-  Stop(server);
+  StopChild(terminal);
 }
 
 RgbImage XTerminal::Screenshot() const {
   const std::filesystem::path file = TempDir("screenshot") / "window.ppm";
   int status = -1;
   RunCommand(
-      {"env", "DISPLAY=" + display, "import", "-window", window, "-depth", "8", file.string()},
+      {"env", server->DisplayEntry(), "import", "-window", window, "-depth", "8", file.string()},
       &status);
   if (status != 0) return {};
   return ReadPpm(file);
 }
 
 void XTerminal::PressKey(const std::string& key) const {
-  RunCommand({"env", "DISPLAY=" + display, "xdotool", "mousemove", "--window", window, "20", "20"});
-  RunCommand({"env", "DISPLAY=" + display, "xdotool", "key", key});
+  server->Xdotool({"mousemove", "--window", window, "20", "20"});
+  server->Xdotool({"key", key});
 }
 
 }  // namespace testing_support

@@ -5,9 +5,11 @@
 #include <sys/types.h>
 
 #include <cstdint>
-#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "tests/support/x_server.h"
 
 namespace testing_support {
 
@@ -24,9 +26,10 @@ struct RgbImage {
 enum class TerminalKind { XtermSixel, Kitty };
 
 struct XTerminal {
-  // Starts Xvfb and, in it, the terminal at columns × rows cells with its default font and
-  // the given background colour (text in a light grey), running `command` through sh. `skip` gets
-  // the reason when something needed cannot be started (then nothing else works).
+  // Starts a private X server and, in it, the terminal at columns × rows cells with its
+  // default font and the given background colour (text in a light grey), running `command`
+  // through sh. `skip` gets the reason when something needed cannot be started (then nothing
+  // else works).
   XTerminal(TerminalKind kind, int columns, int rows, const std::string& background,
             const std::string& command);
   ~XTerminal();
@@ -34,8 +37,7 @@ struct XTerminal {
   XTerminal& operator=(const XTerminal&) = delete;
 
   std::string skip;
-  std::string display;  // ":N"
-  pid_t server = -1;
+  std::optional<XServer> server;
   pid_t terminal = -1;
   std::string window;  // the terminal's X window id, once it is mapped
 

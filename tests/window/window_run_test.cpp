@@ -13,8 +13,9 @@
 #include "platform/host/window/picture_scaler.h"
 #include "tests/support/run_mazewalk.h"
 #include "tests/support/spawn.h"
+#include "tests/support/x_server.h"
 #include "tests/terminal/tmux_pane.h"
-#include "tests/window/x_server.h"
+#include "tests/window/x_connection.h"
 
 namespace testing_support {
 namespace {
@@ -28,11 +29,11 @@ constexpr const char* kLeakSuppressions = MAZEWALK_WINDOW_LSAN_SUPPRESSIONS;
 class WindowRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!server.started()) GTEST_SKIP() << "Xvfb cannot start here: no X server for the window";
+    if (!xlib_.Connected()) GTEST_SKIP() << "Xvfb cannot start here: no X server for the window";
   }
 
   std::vector<std::string> Environment(std::vector<std::string> more = {}) const {
-    more.push_back("DISPLAY=" + server.display());
+    more.push_back(server_.DisplayEntry());
     // A sanitized build's leak check knows the leaks of the libraries under SDL.
     more.push_back(std::string("LSAN_OPTIONS=suppressions=") + kLeakSuppressions);
     return more;
@@ -43,7 +44,7 @@ class WindowRun : public ::testing::Test {
   }
   // A key typed on the X server's keyboard (XTEST) with the pointer over the window.
   void TypeKey(std::uint64_t window, const std::string& key) {
-    server.Xdotool({"mousemove", "--window", std::to_string(window), "10", "10", "key", key});
+    server_.Xdotool({"mousemove", "--window", std::to_string(window), "10", "10", "key", key});
   }
   // Types the key until the run ends (the error report drops keys typed during its pause);
   // the exit status.
@@ -57,17 +58,18 @@ class WindowRun : public ::testing::Test {
   // What the window shows once it stays the same for a while.
   XPixels SteadyPicture(std::uint64_t window, std::chrono::milliseconds timeout = 20s) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    XPixels before = server.Grab(window);
+    XPixels before = xlib_.Grab(window);
     while (std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(400ms);
-      XPixels now = server.Grab(window);
+      XPixels now = xlib_.Grab(window);
       if (now == before && !now.pixels.empty()) return now;
       before = std::move(now);
     }
     return {};
   }
 
-  XServer server{1280, 1024};
+  XServer server_{1280, 1024};
+  XConnection xlib_{server_};
 };
 
 bool ShowsAnything(const XPixels& picture) {
@@ -102,9 +104,9 @@ void ExpectShowsCapture(const XPixels& picture, const Image& capture) {
       if (inside) {
         const int sx = static_cast<int>((x - rect.x + 0.5) * capture.width / rect.width_px);
         const int sy = static_cast<int>((y - rect.y + 0.5) * capture.height / rect.height_px);
-        expected = pc::kDefaultPalette[capture.at(sx, sy) & 0x0F];
+        expected = pc::kDefaultPalette[capture.At(sx, sy) & 0x0F];
       }
-      if (picture.at(x, y) != expected && wrong++ == 0) {
+      if (picture.At(x, y) != expected && wrong++ == 0) {
         first = "(" + std::to_string(x) + "," + std::to_string(y) + ")";
       }
     }
@@ -117,9 +119,9 @@ TEST_F(WindowRun, TheErrorReportOverTheMazeIsTheCapturePixelForPixel) {
   Child run(Mazewalk({"--display", "window", "--adapter", "ega200", "--press", "3", "--capture",
                       dir.string()}),
             Environment());
-  const auto window = server.FindWindow("mazewalk", 10s);
+  const auto window = xlib_.FindWindow("mazewalk", 10s);
   ASSERT_TRUE(window) << run.Errors();
-  EXPECT_EQ(server.Size(*window), std::make_pair(960, 720)) << "three times 320x240";
+  EXPECT_EQ(xlib_.Size(*window), std::make_pair(960, 720)) << "three times 320x240";
   // The maze changes every frame until the key at 3 s; then the report waits for a key.
   std::this_thread::sleep_for(3s);
   const XPixels waiting = SteadyPicture(*window);
@@ -135,12 +137,12 @@ TEST_F(WindowRun, AKeyEndsTheMaze) {
   const fs::path dir = TempDir("window-key");
   Child run(Mazewalk({"--display", "window", "--trace", (dir / "trace.jsonl").string()}),
             Environment());
-  const auto window = server.FindWindow("mazewalk", 10s);
+  const auto window = xlib_.FindWindow("mazewalk", 10s);
   ASSERT_TRUE(window) << run.Errors();
-  ASSERT_TRUE(WaitUntil([&] { return ShowsAnything(server.Grab(*window)); }, 10s))
+  ASSERT_TRUE(WaitUntil([&] { return ShowsAnything(xlib_.Grab(*window)); }, 10s))
       << "no maze in the window";
   EXPECT_EQ(EndWithKey(run, *window, "space"), 0) << run.Errors();
-  EXPECT_FALSE(server.FindWindow("mazewalk", 0ms)) << "the window stays open";
+  EXPECT_FALSE(xlib_.FindWindow("mazewalk", 0ms)) << "the window stays open";
   const auto lines = ReadLines(dir / "trace.jsonl");
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(JsonField(lines[lines.size() - 2], "keystrokes"), "1");
@@ -152,10 +154,10 @@ TEST_F(WindowRun, TheCloseButtonEndsTheRunAsSigtermWould) {
   Child run(Mazewalk({"--display", "window", "--capture", (dir / "capture").string(), "--trace",
                       (dir / "trace.jsonl").string()}),
             Environment());
-  const auto window = server.FindWindow("mazewalk", 10s);
+  const auto window = xlib_.FindWindow("mazewalk", 10s);
   ASSERT_TRUE(window) << run.Errors();
   std::this_thread::sleep_for(1s);
-  server.Close(*window);
+  xlib_.Close(*window);
   EXPECT_EQ(run.Wait(5s), 128 + SIGTERM) << run.Errors();
   EXPECT_FALSE(LastCapture(dir / "capture", "-end.txt").empty()) << "no last capture";
   EXPECT_EQ(JsonField(ReadLines(dir / "trace.jsonl").back(), "code"), "143");
@@ -167,14 +169,14 @@ TEST_F(WindowRun, SignalsEndTheRunAtOnce) {
     const fs::path dir = TempDir("window-signal-" + std::to_string(signal));
     Child run(Mazewalk({"--display", "window", "--trace", (dir / "trace.jsonl").string()}),
               Environment());
-    const auto window = server.FindWindow("mazewalk", 10s);
+    const auto window = xlib_.FindWindow("mazewalk", 10s);
     ASSERT_TRUE(window) << run.Errors();
     std::this_thread::sleep_for(500ms);
-    kill(run.pid(), signal);
+    kill(run.Pid(), signal);
     EXPECT_EQ(run.Wait(5s), 128 + signal) << run.Errors();
     EXPECT_EQ(JsonField(ReadLines(dir / "trace.jsonl").back(), "code"),
               std::to_string(128 + signal));
-    EXPECT_FALSE(server.FindWindow("mazewalk", 0ms));
+    EXPECT_FALSE(xlib_.FindWindow("mazewalk", 0ms));
   }
 }
 
@@ -183,7 +185,7 @@ TEST_F(WindowRun, SignalsEndTheRunAtOnce) {
 TEST_F(WindowRun, DrawsIntoAGivenWindowAtFourByThree) {
   for (const bool byEnvironment : {false, true}) {
     SCOPED_TRACE(byEnvironment ? "XSCREENSAVER_WINDOW" : "--window-id");
-    const std::uint64_t given = server.MakeWindow(800, 500);
+    const std::uint64_t given = xlib_.MakeWindow(800, 500);
     const fs::path dir = TempDir(std::string("window-given-") + (byEnvironment ? "env" : "id"));
     // The key at 1 s ends the maze; the error report then waits for the key at 60 s.
     std::vector<std::string> args = {"--adapter", "ega200", "--press",   "1",
@@ -200,8 +202,8 @@ TEST_F(WindowRun, DrawsIntoAGivenWindowAtFourByThree) {
     std::this_thread::sleep_for(1500ms);
     const XPixels waiting = SteadyPicture(given);
     ASSERT_TRUE(ShowsAnything(waiting)) << run.Errors();
-    EXPECT_FALSE(server.FindWindow("mazewalk", 0ms)) << "a window of its own as well";
-    kill(run.pid(), SIGTERM);
+    EXPECT_FALSE(xlib_.FindWindow("mazewalk", 0ms)) << "a window of its own as well";
+    kill(run.Pid(), SIGTERM);
     EXPECT_EQ(run.Wait(5s), 128 + SIGTERM) << run.Errors();
     const fs::path capture = LastCapture(dir, "-0Dh.png");
     ASSERT_FALSE(capture.empty());

@@ -16,9 +16,9 @@ CellGrid EncodeText(const TextPage& page) {
     grid.cells[i] = {Cp437ToUnicode(character), static_cast<std::uint8_t>(attribute & 0x0F),
                      static_cast<std::uint8_t>((attribute >> 4) & 0x07)};
   }
-  if (page.cursor_visible && page.cursor_column >= 0 && page.cursor_column < page.columns &&
-      page.cursor_row >= 0 && page.cursor_row < page.rows) {
-    Cell& cell = CellAt(grid, page.cursor_column, page.cursor_row);
+  if (page.cursorVisible && page.cursorColumn >= 0 && page.cursorColumn < page.columns &&
+      page.cursorRow >= 0 && page.cursorRow < page.rows) {
+    Cell& cell = CellAt(grid, page.cursorColumn, page.cursorRow);
     std::swap(cell.foreground, cell.background);
     // Swapping equal colours would hide the cursor: give it a contrasting background.
     if (cell.foreground == cell.background) {

@@ -24,9 +24,9 @@ struct TextPage {
   int columns = 0;
   int rows = 0;
   std::span<const std::uint8_t> cells;
-  bool cursor_visible = false;
-  int cursor_column = 0;
-  int cursor_row = 0;
+  bool cursorVisible = false;
+  int cursorColumn = 0;
+  int cursorRow = 0;
 };
 
 // Each character through code page 437, foreground attr & 0Fh, background (attr >> 4) & 07h

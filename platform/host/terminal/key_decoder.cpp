@@ -154,9 +154,9 @@ KeyDecode ToKeyWord(const Parsed& parsed) {
 
 Parsed Utf8Character(std::span<const std::uint8_t> bytes, bool alt) {
   const Utf8Step step = DecodeUtf8(bytes);
-  if (step.status == Utf8Status::kIncomplete) return AskForMore();
-  if (step.status == Utf8Status::kInvalid || step.length != bytes.size()) return DiscardAll();
-  const std::optional<std::uint8_t> byte = UnicodeToCp437(step.code_point);
+  if (step.status == Utf8Status::Incomplete) return AskForMore();
+  if (step.status == Utf8Status::Invalid || step.length != bytes.size()) return DiscardAll();
+  const std::optional<std::uint8_t> byte = UnicodeToCp437(step.codePoint);
   if (!byte) return DiscardAll();
   return {KeyDecodeStatus::Key, nullptr, *byte, {.alt = alt}};
 }

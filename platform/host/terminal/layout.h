@@ -32,8 +32,8 @@ struct Layout {
 // Whether a terminal of this size is too small for any picture.
 bool TooSmall(TerminalSize terminal);
 
-// A text page of page_columns × page_rows, centred; on a terminal smaller than the page
+// A text page of pageColumns × pageRows, centred; on a terminal smaller than the page
 // (but not too small) its top-left part.
-Layout ChooseTextLayout(TerminalSize terminal, int page_columns, int page_rows);
+Layout ChooseTextLayout(TerminalSize terminal, int pageColumns, int pageRows);
 
 }  // namespace host::terminal

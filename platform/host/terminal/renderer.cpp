@@ -18,10 +18,10 @@ void AppendNumber(std::string& out, int value) {
 }
 
 // CSI with an optional count (left out when it is 1) and a final byte.
-std::string Csi(int count, char final_byte) {
+std::string Csi(int count, char finalByte) {
   std::string s = "\x1b[";
   if (count != 1) AppendNumber(s, count);
-  s.push_back(final_byte);
+  s.push_back(finalByte);
   return s;
 }
 
@@ -63,8 +63,8 @@ std::string MoveTo(const CursorState& cursor, int column, int row) {
 }
 
 // PC colour bits are blue 1, green 2, red 4, bright 8; ANSI's are red 1, green 2, blue 4.
-int AnsiColour(std::uint8_t pc_colour) {
-  return ((pc_colour & 1) << 2) | (pc_colour & 2) | ((pc_colour & 4) >> 2);
+int AnsiColour(std::uint8_t pcColour) {
+  return ((pcColour & 1) << 2) | (pcColour & 2) | ((pcColour & 4) >> 2);
 }
 
 // The palette colour nearest to a mixed one, for a terminal of 16 colours.
@@ -135,7 +135,7 @@ bool RowFlagged(std::span<const std::uint8_t> rows, int row) {
 }
 
 std::string Render(const CellGrid* previous, const CellGrid& next,
-                   std::span<const std::uint8_t> changed_rows, int origin_column, int origin_row,
+                   std::span<const std::uint8_t> changedRows, int originColumn, int originRow,
                    const RenderStyle& style) {
   const bool full = previous == nullptr || previous->columns != next.columns ||
                     previous->rows != next.rows || previous->cells.size() != next.cells.size();
@@ -144,7 +144,7 @@ std::string Render(const CellGrid* previous, const CellGrid& next,
   CursorState cursor;
   ColourState colours;
   for (int row = 0; row < next.rows; ++row) {
-    if (!full && !RowFlagged(changed_rows, row)) continue;
+    if (!full && !RowFlagged(changedRows, row)) continue;
     if (!full) {
       // Most rows of a frame are as they were: skip those whole.
       const auto begin = static_cast<std::ptrdiff_t>(CellIndex(next, 0, row));
@@ -157,16 +157,16 @@ std::string Render(const CellGrid* previous, const CellGrid& next,
     for (int column = 0; column < next.columns; ++column) {
       const Cell& cell = CellAt(next, column, row);
       if (!full && SameLook(CellAt(*previous, column, row), cell)) continue;
-      const int screen_column = origin_column + column;
-      const int screen_row = origin_row + row;
-      if (!cursor.known || cursor.column != screen_column || cursor.row != screen_row) {
-        body += MoveTo(cursor, screen_column, screen_row);
+      const int screenColumn = originColumn + column;
+      const int screenRow = originRow + row;
+      if (!cursor.known || cursor.column != screenColumn || cursor.row != screenRow) {
+        body += MoveTo(cursor, screenColumn, screenRow);
       }
       AppendColours(body, colours, cell, style);
       AppendUtf8(body, cell.glyph);
       // After the last column of the picture the cursor may sit at the terminal's right
       // margin, where terminals differ on what comes next: position it afresh.
-      cursor = {column + 1 < next.columns, screen_column + 1, screen_row};
+      cursor = {column + 1 < next.columns, screenColumn + 1, screenRow};
     }
   }
   if (body.empty()) return body;
@@ -186,15 +186,15 @@ ColourMode ColourModeFromColorterm(const char* colorterm) {
   return value == "truecolor" || value == "24bit" ? ColourMode::kTrueColour : ColourMode::kAnsi16;
 }
 
-std::string RenderFrame(const CellGrid* previous, const CellGrid& next, int origin_column,
-                        int origin_row, const RenderStyle& style) {
-  return Render(previous, next, {}, origin_column, origin_row, style);
+std::string RenderFrame(const CellGrid* previous, const CellGrid& next, int originColumn,
+                        int originRow, const RenderStyle& style) {
+  return Render(previous, next, {}, originColumn, originRow, style);
 }
 
 std::string RenderChangedRows(const CellGrid& previous, const CellGrid& next,
-                              std::span<const std::uint8_t> changed_rows, int origin_column,
-                              int origin_row, const RenderStyle& style) {
-  return Render(&previous, next, changed_rows, origin_column, origin_row, style);
+                              std::span<const std::uint8_t> changedRows, int originColumn,
+                              int originRow, const RenderStyle& style) {
+  return Render(&previous, next, changedRows, originColumn, originRow, style);
 }
 
 std::string RenderNotice(TerminalSize terminal, std::string_view message) {

@@ -26,20 +26,20 @@ struct RenderStyle {
 };
 
 // The bytes that change the screen from `previous` (the grid drawn last time at the same
-// origin) to `next`, with next's top-left cell at origin_column, origin_row (0-based). Only
+// origin) to `next`, with next's top-left cell at originColumn, originRow (0-based). Only
 // cells that look different are written, with the shortest cursor moves and an SGR only
 // where the colours change; the frame is wrapped in synchronized output. With no previous
 // grid, or one of another size, the screen is cleared and every cell drawn. Empty when
 // nothing changes. Each frame assumes nothing of the cursor or colours left by the last.
-std::string RenderFrame(const CellGrid* previous, const CellGrid& next, int origin_column,
-                        int origin_row, const RenderStyle& style);
+std::string RenderFrame(const CellGrid* previous, const CellGrid& next, int originColumn,
+                        int originRow, const RenderStyle& style);
 
 // RenderFrame from a `previous` of the same size, looking only at the rows flagged in
-// `changed_rows` (one flag a row of cells; a missing flag counts as set): the caller knows
+// `changedRows` (one flag a row of cells; a missing flag counts as set): the caller knows
 // the others are as they were.
 std::string RenderChangedRows(const CellGrid& previous, const CellGrid& next,
-                              std::span<const std::uint8_t> changed_rows, int origin_column,
-                              int origin_row, const RenderStyle& style);
+                              std::span<const std::uint8_t> changedRows, int originColumn,
+                              int originRow, const RenderStyle& style);
 
 inline constexpr std::string_view kTooSmallMessage = "Terminal too small";
 // Every frame is one synchronized update (DEC mode 2026): the terminal shows it whole.

@@ -77,23 +77,23 @@ void TakeDeviceControlString(std::string_view body, TerminalAnswers& answers) {
 }
 
 // CSI marker parameters final: the answers to CSI c, CSI ? S, CSI t and CSI 5 n.
-void TakeControlSequence(char marker, std::string_view parameters, char final_byte,
+void TakeControlSequence(char marker, std::string_view parameters, char finalByte,
                          TerminalAnswers& answers) {
   const std::vector<std::string_view> fields = Fields(parameters, ';');
-  if (marker == 0 && final_byte == 'n') {
+  if (marker == 0 && finalByte == 'n') {
     ++answers.statusReplies;  // 0: ready; 3: a fault, but read all the same
-  } else if (marker == '?' && final_byte == 'c') {
+  } else if (marker == '?' && finalByte == 'c') {
     answers.answered = true;
     for (std::size_t i = 1; i < fields.size(); ++i) {
       if (fields[i] == "4") answers.sixel = true;
     }
-  } else if (marker == '?' && final_byte == 'S' && fields.size() >= 3 && fields[1] == "0") {
+  } else if (marker == '?' && finalByte == 'S' && fields.size() >= 3 && fields[1] == "0") {
     if (fields[0] == "1") answers.sixelColours = NumberOf(fields[2]);
     if (fields[0] == "2" && fields.size() >= 4) {
       answers.sixelWidth_px = NumberOf(fields[2]);
       answers.sixelHeight_px = NumberOf(fields[3]);
     }
-  } else if (marker == 0 && final_byte == 't' && fields.size() == 3) {
+  } else if (marker == 0 && finalByte == 't' && fields.size() == 3) {
     const int height = NumberOf(fields[1]);
     const int width = NumberOf(fields[2]);
     if (fields[0] == "6") {

@@ -30,6 +30,7 @@ struct TerminalAnswers {
   int textHeight_px = 0;
   bool trueColour = false;  // a 24-bit colour was kept (DECRQSS), or XTGETTCAP has RGB or Tc
   std::uint64_t statusReplies = 0;  // replies to the status request (CSI 5 n) so far
+  friend bool operator==(const TerminalAnswers&, const TerminalAnswers&) = default;
 };
 
 // Everything sent at start-up, ending with the primary device attributes, which every

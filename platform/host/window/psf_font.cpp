@@ -104,9 +104,9 @@ std::optional<PsfFont> ParsePsf2(std::span<const std::uint8_t> bytes) {
         continue;
       }
       const Utf8Step step = DecodeUtf8(bytes.subspan(at));
-      if (step.status != Utf8Status::kComplete) return std::nullopt;
+      if (step.status != Utf8Status::Complete) return std::nullopt;
       at += step.length;
-      if (!inSequence) Add(font, step.code_point, glyph);
+      if (!inSequence) Add(font, step.codePoint, glyph);
     }
   }
   Finish(font);

@@ -3,9 +3,7 @@
 #include "platform/host/window/window_frontend.h"
 
 #include <SDL.h>
-#include <time.h>
 
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -13,7 +11,8 @@
 #include <deque>
 #include <map>
 
-#include "platform/host/terminal/frame_budget.h"
+#include "platform/host/frame_budget.h"
+#include "platform/host/wall_clock.h"
 #include "platform/host/window/character_generator.h"
 #include "platform/host/window/key_map.h"
 #include "platform/host/window/picture_scaler.h"
@@ -28,20 +27,6 @@ constexpr std::size_t kMostWaitingKeys = 64;
 // Changed rows at most this far apart are sent as one rectangle.
 constexpr int kRowGapToJoin = 8;
 
-std::int64_t WallNow_ns() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
-// Key polls come millions of times a second at full speed: the window's events are looked
-// at once a tick of the coarse clock (a few milliseconds).
-std::int64_t CoarseNow_ns() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-  return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
-
 }  // namespace
 
 struct SdlWindow {
@@ -52,7 +37,7 @@ struct SdlWindow {
   bool closeTaken = false;
   WindowOptions options{};
   std::int64_t start_ns = 0;
-  terminal::FrameBudget budget{};
+  FrameBudget budget{};
   std::map<int, CharacterGenerator> generators;  // by cell height, made when first needed
   ScreenImage image{};
   ScreenImage shown{};  // what the window shows, as an image
@@ -333,7 +318,7 @@ bool FrameWanted(const WindowFrontend& frontend) {
   if (!frontend.sdl) return false;
   const SdlWindow& sdl = *frontend.sdl;
   const std::int64_t now = WallNow_ns();
-  if (!terminal::FrameAllowed(sdl.budget, now)) return false;
+  if (!FrameAllowed(sdl.budget, now)) return false;
   if (sdl.redrawAll) return true;
   // A text screen's cursor or characters blink on their own.
   return sdl.shownValid && sdl.shownText && BlinkAt(now - sdl.start_ns) != sdl.shownPhase;
@@ -345,12 +330,12 @@ void PresentScreen(WindowFrontend& frontend, const pc::Machine& machine) {
   PumpEvents(sdl);
   const std::int64_t now = WallNow_ns();
   if (!ScreenChanged(sdl, machine, now)) return;
-  if (!terminal::FrameAllowed(sdl.budget, now)) {
+  if (!FrameAllowed(sdl.budget, now)) {
     ++frontend.counts.rateSkips;
     return;
   }
   DrawFrame(sdl, frontend.counts, machine, now);
-  terminal::CountFrame(sdl.budget, now);
+  CountFrame(sdl.budget, now);
 }
 
 void PresentLastScreen(WindowFrontend& frontend, const pc::Machine& machine) {
@@ -360,7 +345,7 @@ void PresentLastScreen(WindowFrontend& frontend, const pc::Machine& machine) {
   const std::int64_t now = WallNow_ns();
   if (!ScreenChanged(sdl, machine, now)) return;
   DrawFrame(sdl, frontend.counts, machine, now);
-  terminal::CountFrame(sdl.budget, now);
+  CountFrame(sdl.budget, now);
 }
 
 bool KeyboardOpen(const WindowFrontend& frontend) {
@@ -371,6 +356,7 @@ std::optional<std::uint16_t> ReadKeystroke(WindowFrontend& frontend) {
   if (!frontend.sdl) return std::nullopt;
   SdlWindow& sdl = *frontend.sdl;
   if (sdl.keys.empty()) {
+    // The window's events are looked at once a tick of the coarse clock.
     const std::int64_t now = CoarseNow_ns();
     if (now == sdl.lastEventLook_ns) return std::nullopt;
     sdl.lastEventLook_ns = now;

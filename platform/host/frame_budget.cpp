@@ -1,8 +1,8 @@
-#include "platform/host/terminal/frame_budget.h"
+#include "platform/host/frame_budget.h"
 
 #include <algorithm>
 
-namespace host::terminal {
+namespace host {
 namespace {
 
 constexpr std::int64_t kSecond_ns = 1'000'000'000;
@@ -19,19 +19,19 @@ bool FrameAllowed(const FrameBudget& budget, std::int64_t now_ns) {
 }
 
 std::int64_t NextFrameAllowed_ns(const FrameBudget& budget) {
-  return std::max(budget.next_slot_ns, WindowOpens_ns(budget));
+  return std::max(budget.nextSlot_ns, WindowOpens_ns(budget));
 }
 
 void CountFrame(FrameBudget& budget, std::int64_t now_ns) {
-  const bool on_grid =
-      budget.next_slot_ns != INT64_MIN && now_ns < budget.next_slot_ns + kFrameSpacing_ns;
+  const bool onGrid =
+      budget.nextSlot_ns != INT64_MIN && now_ns < budget.nextSlot_ns + kFrameSpacing_ns;
   // A frame a whole slot late or more starts the grid again: no catching up in a burst.
-  budget.next_slot_ns = on_grid ? budget.next_slot_ns + kFrameSpacing_ns
-                                : now_ns + kFrameSpacing_ns - kFrameEarliness_ns;
-  budget.next_slot_ns = std::max(budget.next_slot_ns, now_ns + kFrameMinimumGap_ns);
+  budget.nextSlot_ns = onGrid ? budget.nextSlot_ns + kFrameSpacing_ns
+                              : now_ns + kFrameSpacing_ns - kFrameEarliness_ns;
+  budget.nextSlot_ns = std::max(budget.nextSlot_ns, now_ns + kFrameMinimumGap_ns);
   budget.recent_ns[budget.oldest] = now_ns;
   budget.oldest = (budget.oldest + 1) % budget.recent_ns.size();
   budget.counted = std::min(budget.counted + 1, budget.recent_ns.size());
 }
 
-}  // namespace host::terminal
+}  // namespace host

@@ -1,15 +1,15 @@
-#include "platform/host/terminal/frame_budget.h"
+#include "platform/host/frame_budget.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
 
-namespace host::terminal {
+namespace host {
 namespace {
 
-constexpr std::int64_t kMs = 1'000'000;
-constexpr std::int64_t kSecond = 1000 * kMs;
+constexpr std::int64_t kMillisecond_ns = 1'000'000;
+constexpr std::int64_t kSecond_ns = 1000 * kMillisecond_ns;
 
 // Offers a frame at each of the times; the times the budget let through.
 std::vector<std::int64_t> Presented(const std::vector<std::int64_t>& offers) {
@@ -28,7 +28,7 @@ int BusiestSecond(const std::vector<std::int64_t>& frames) {
   int most = 0;
   std::size_t first = 0;
   for (std::size_t last = 0; last < frames.size(); ++last) {
-    while (frames[last] - frames[first] >= kSecond)
+    while (frames[last] - frames[first] >= kSecond_ns)
       ++first;
     most = std::max(most, static_cast<int>(last - first + 1));
   }
@@ -38,7 +38,7 @@ int BusiestSecond(const std::vector<std::int64_t>& frames) {
 TEST(FrameBudget, EmulatedTimeRacingAheadGetsSixtyEvenFramesAWallSecond) {
   // Under the virtual clock frames are offered as fast as the loop runs.
   std::vector<std::int64_t> offers;
-  for (std::int64_t t = 0; t < 5 * kSecond; t += kMs / 10)
+  for (std::int64_t t = 0; t < 5 * kSecond_ns; t += kMillisecond_ns / 10)
     offers.push_back(t);
   const std::vector<std::int64_t> frames = Presented(offers);
   EXPECT_LE(BusiestSecond(frames), kFramesPerSecond);
@@ -56,7 +56,7 @@ TEST(FrameBudget, FramesThatWobbleAroundTheirTimeAreNotLost) {
   for (int i = 0; i < 600; ++i) {
     random = random * 1103515245u + 12345u;
     const std::int64_t wobble = static_cast<std::int64_t>((random >> 16) % 13) - 6;
-    offers.push_back(i * kFrameSpacing_ns + wobble * kMs);
+    offers.push_back(i * kFrameSpacing_ns + wobble * kMillisecond_ns);
   }
   const std::vector<std::int64_t> frames = Presented(offers);
   EXPECT_LE(BusiestSecond(frames), kFramesPerSecond);
@@ -65,12 +65,39 @@ TEST(FrameBudget, FramesThatWobbleAroundTheirTimeAreNotLost) {
 
 TEST(FrameBudget, AQuietSpellEarnsNoBurstAfterwards) {
   std::vector<std::int64_t> offers = {0};
-  for (std::int64_t t = 10 * kSecond; t < 10 * kSecond + 100 * kMs; t += kMs / 10) {
+  for (std::int64_t t = 10 * kSecond_ns; t < 10 * kSecond_ns + 100 * kMillisecond_ns;
+       t += kMillisecond_ns / 10) {
     offers.push_back(t);
   }
   const std::vector<std::int64_t> frames = Presented(offers);
   // In the 100 ms after the pause: the first frame at once, then one a frame's spacing.
   EXPECT_LE(frames.size(), 1u + 7u);
+}
+
+TEST(FrameBudget, LetsThroughExactlyTheseOffers) {
+  // The first frame starts the grid half a spacing early; one that comes late in its slot
+  // would leave the next slot just after it, but two frames never go closer than the gap.
+  constexpr std::int64_t kFirstSlot = kFrameSpacing_ns - kFrameEarliness_ns;
+  constexpr std::int64_t kLate = kFirstSlot + kFrameSpacing_ns - 1;
+  constexpr std::int64_t kRestart = kFirstSlot + kFrameSpacing_ns;
+  struct OffersCase {
+    const char* name;
+    std::vector<std::int64_t> offers;
+    std::vector<std::int64_t> presented;
+  };
+  const OffersCase cases[] = {
+      {"the first at once, the next in its slot", {0, kFirstSlot - 1, kFirstSlot}, {0, kFirstSlot}},
+      {"a frame late in its slot: the next waits the minimum gap",
+       {0, kLate, kLate + kFrameMinimumGap_ns - 1, kLate + kFrameMinimumGap_ns},
+       {0, kLate, kLate + kFrameMinimumGap_ns}},
+      {"a frame a whole slot late starts the grid again",
+       {0, kRestart, kRestart + kFirstSlot - 1, kRestart + kFirstSlot},
+       {0, kRestart, kRestart + kFirstSlot}},
+  };
+  for (const OffersCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Presented(c.offers), c.presented);
+  }
 }
 
 TEST(FrameBudget, NextFrameAllowedIsWhenFrameAllowedTurnsTrue) {
@@ -84,4 +111,4 @@ TEST(FrameBudget, NextFrameAllowedIsWhenFrameAllowedTurnsTrue) {
 }
 
 }  // namespace
-}  // namespace host::terminal
+}  // namespace host
