@@ -25,7 +25,7 @@ void StartConsoleKeys(Frontend& frontend) {
   const char* device = ttyname(STDIN_FILENO);
   if (device == nullptr) return;
   terminal::TtyOptions tty;
-  tty.device_path = device;
+  tty.devicePath = device;
   tty.screen = false;
   auto keys = std::make_unique<terminal::TerminalFrontend>();
   std::string ignored;  // no keys then, as with standard input redirected
@@ -162,10 +162,10 @@ std::string FrontendCounts(const Frontend& frontend) {
       break;
     case DisplayKind::Terminal: {
       const terminal::TerminalCounts& counts = frontend.terminal->counts;
-      return field("frames", counts.frames) + field("fullFrames", counts.full_frames) +
-             field("bytes", counts.bytes) + field("rateSkips", counts.rate_skips) +
-             field("backlogSkips", counts.backlog_skips) + field("lateFrames", counts.late_frames) +
-             field("cutFrames", counts.cut_frames) + field("droppedFrames", counts.dropped_frames) +
+      return field("frames", counts.frames) + field("fullFrames", counts.fullFrames) +
+             field("bytes", counts.bytes) + field("rateSkips", counts.rateSkips) +
+             field("backlogSkips", counts.backlogSkips) + field("lateFrames", counts.lateFrames) +
+             field("cutFrames", counts.cutFrames) + field("droppedFrames", counts.droppedFrames) +
              field("keystrokes", counts.keystrokes);
     }
     case DisplayKind::Window: {

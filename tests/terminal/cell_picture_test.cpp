@@ -22,7 +22,7 @@ using testing_support::Shares;
 
 constexpr CellEncoding kStyles[] = {CellEncoding::kHalfBlock, CellEncoding::kQuadrant,
                                     CellEncoding::kBraille, CellEncoding::kAscii};
-constexpr ColourMode kModes[] = {ColourMode::kAnsi16, ColourMode::kTrueColour};
+constexpr ColourMode kModes[] = {ColourMode::Ansi16, ColourMode::TrueColour};
 
 const char* NameOf(CellEncoding encoding) {
   switch (encoding) {
@@ -40,7 +40,7 @@ const char* NameOf(CellEncoding encoding) {
 }
 
 const char* NameOf(ColourMode mode) {
-  return mode == ColourMode::kAnsi16 ? "16 colours" : "24-bit";
+  return mode == ColourMode::Ansi16 ? "16 colours" : "24-bit";
 }
 
 // The maze's screen on the virtual PC `seconds` into the run.
@@ -381,7 +381,7 @@ TEST(CellPicture, TheGlyphsAndColoursOfAFewCells) {
        {CellEncoding::kHalfBlock, 0, 0, 1, 1},
        4,
        {14, 14, 0, 0, 9, 9, 9, 9},
-       ColourMode::kTrueColour,
+       ColourMode::TrueColour,
        {U'\u2580', mixed(128, 128, 43), 9}},
       // In 16 colours each colour gets as many halves as its area, rounded by the dither:
       // black's half a half up to one (the top), yellow's down to none.
@@ -389,54 +389,54 @@ TEST(CellPicture, TheGlyphsAndColoursOfAFewCells) {
        {CellEncoding::kHalfBlock, 0, 0, 1, 1},
        4,
        {14, 14, 0, 0, 9, 9, 9, 9},
-       ColourMode::kAnsi16,
+       ColourMode::Ansi16,
        {U'\u2580', 0, 9}},
       // A 4×4 frame in one quadrant cell: yellow on top, light blue and black below.
       {"quadrants, 24-bit",
        {CellEncoding::kQuadrant, 0, 0, 1, 1},
        4,
        {14, 14, 14, 14, 14, 14, 14, 14, 9, 0, 0, 0, 9, 0, 0, 0},
-       ColourMode::kTrueColour,
+       ColourMode::TrueColour,
        {U'\u2580', 14, mixed(21, 21, 64)}},
       // Yellow has the most area and keeps its half; black takes the rest, light blue's too.
       {"quadrants, 16 colours",
        {CellEncoding::kQuadrant, 0, 0, 1, 1},
        4,
        {14, 14, 14, 14, 14, 14, 14, 14, 9, 0, 0, 0, 9, 0, 0, 0},
-       ColourMode::kAnsi16,
+       ColourMode::Ansi16,
        {U'\u2580', 14, 0}},
       // Every pixel a dot: yellow down the left; black with one light blue pixel on the right.
       {"braille, 24-bit",
        {CellEncoding::kBraille, 0, 0, 1, 1},
        2,
        {14, 0, 14, 0, 14, 0, 14, 9},
-       ColourMode::kTrueColour,
+       ColourMode::TrueColour,
        {U'\u2847', 14, mixed(21, 21, 64)}},
       {"braille, 16 colours",
        {CellEncoding::kBraille, 0, 0, 1, 1},
        2,
        {14, 0, 14, 0, 14, 0, 14, 9},
-       ColourMode::kAnsi16,
+       ColourMode::Ansi16,
        {U'\u2847', 14, 0}},
       // Three dots of light blue on black: the dots are the smaller part.
       {"braille, fewer dots than background",
        {CellEncoding::kBraille, 0, 0, 1, 1},
        2,
        {0, 9, 0, 9, 0, 9, 0, 0},
-       ColourMode::kAnsi16,
+       ColourMode::Ansi16,
        {U'\u2838', 9, 0}},
       {"ascii of a mix, 24-bit",
        {CellEncoding::kAscii, 0, 0, 1, 1},
        2,
        {14, 0},
-       ColourMode::kTrueColour,
+       ColourMode::TrueColour,
        {U'#', mixed(128, 128, 43), 0}},
       // Three quarters yellow: yellow.
       {"ascii, 16 colours",
        {CellEncoding::kAscii, 0, 0, 1, 1},
        4,
        {14, 0, 14, 14},
-       ColourMode::kAnsi16,
+       ColourMode::Ansi16,
        {U'#', 14, 0}},
   };
   for (const auto& c : cases) {

@@ -11,8 +11,8 @@ constexpr char kBegin[] = "\x1b[?2026h";
 constexpr char kEnd[] = "\x1b[?2026l";
 constexpr char kClear[] = "\x1b[0m\x1b[2J";
 
-const RenderStyle kAnsi{ColourMode::kAnsi16};
-const RenderStyle kTrue{ColourMode::kTrueColour};
+const RenderStyle kAnsi{ColourMode::Ansi16};
+const RenderStyle kTrue{ColourMode::TrueColour};
 
 std::string Framed(const std::string& body) {
   return kBegin + body + kEnd;
@@ -115,7 +115,7 @@ TEST(Renderer, SixteenColourCodesFollowTheAnsiBitOrder) {
 }
 
 TEST(Renderer, TrueColourUsesThePaletteGiven) {
-  RenderStyle style{ColourMode::kTrueColour};
+  RenderStyle style{ColourMode::TrueColour};
   style.palette[3] = {1, 2, 3};
   CellGrid grid = Blank(1, 1);
   grid.cells[0] = {U'x', 3, 6};
@@ -124,11 +124,11 @@ TEST(Renderer, TrueColourUsesThePaletteGiven) {
 }
 
 TEST(Renderer, ColourModeFromColorterm) {
-  EXPECT_EQ(ColourModeFromColorterm(nullptr), ColourMode::kAnsi16);
-  EXPECT_EQ(ColourModeFromColorterm(""), ColourMode::kAnsi16);
-  EXPECT_EQ(ColourModeFromColorterm("truecolor"), ColourMode::kTrueColour);
-  EXPECT_EQ(ColourModeFromColorterm("24bit"), ColourMode::kTrueColour);
-  EXPECT_EQ(ColourModeFromColorterm("yes"), ColourMode::kAnsi16);
+  EXPECT_EQ(ColourModeFromColorterm(nullptr), ColourMode::Ansi16);
+  EXPECT_EQ(ColourModeFromColorterm(""), ColourMode::Ansi16);
+  EXPECT_EQ(ColourModeFromColorterm("truecolor"), ColourMode::TrueColour);
+  EXPECT_EQ(ColourModeFromColorterm("24bit"), ColourMode::TrueColour);
+  EXPECT_EQ(ColourModeFromColorterm("yes"), ColourMode::Ansi16);
 }
 
 TEST(Renderer, NoticeIsCentredAndCutToTheWidth) {

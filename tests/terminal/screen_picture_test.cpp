@@ -87,7 +87,7 @@ TEST(ScreenPicture, UpdatePictureMatchesAFreshPictureFrameAfterFrame) {
   std::vector<PictureSettings> settings;
   for (const CellStyle style : {CellStyle::Auto, CellStyle::HalfBlock, CellStyle::Quadrant,
                                 CellStyle::Braille, CellStyle::Ascii}) {
-    for (const ColourMode mode : {ColourMode::kAnsi16, ColourMode::kTrueColour}) {
+    for (const ColourMode mode : {ColourMode::Ansi16, ColourMode::TrueColour}) {
       settings.push_back({});
       settings.back().cells = style;
       settings.back().colours.mode = mode;

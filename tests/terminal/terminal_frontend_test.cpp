@@ -102,7 +102,7 @@ class TerminalFrontendTest : public testing::Test {
       }
     }
     PresentScreen(frontend_, machine_);
-    ASSERT_TRUE(frontend_.in_flight.has_value());
+    ASSERT_TRUE(frontend_.inFlight.has_value());
   }
   // Changes a pixel and presents every 20 ms with nobody reading; the longest present.
   Clock::duration KeepChangingAndPresenting(Clock::duration how_long) {
@@ -201,10 +201,10 @@ TEST_F(TerminalFrontendTest, FramesWaitForTheTerminalToReadTheLastOnceItAnswers)
   Type("a\x1b[0nb");  // the reply between two keys
   change();
   EXPECT_TRUE(Drain().ends_with(StatusRequest()));
-  const std::uint64_t skipped = frontend_.counts.backlog_skips;
+  const std::uint64_t skipped = frontend_.counts.backlogSkips;
   change();
   EXPECT_EQ(Drain(), "") << "the reply to the last frame is not in";
-  EXPECT_GT(frontend_.counts.backlog_skips, skipped);
+  EXPECT_GT(frontend_.counts.backlogSkips, skipped);
   EXPECT_EQ(NextKey(), 0x1E61);
   EXPECT_EQ(NextKey(), 0x3062);
   EXPECT_EQ(NextKey(50ms), std::nullopt);
@@ -307,16 +307,16 @@ TEST_F(TerminalFrontendTest, NoMoreThanSixtyFramesAWallSecondHoweverOftenAsked) 
   }
   EXPECT_LE(frontend_.counts.frames, 31u);
   EXPECT_GE(frontend_.counts.frames, 10u);
-  EXPECT_GT(frontend_.counts.rate_skips, 0u);
+  EXPECT_GT(frontend_.counts.rateSkips, 0u);
 }
 
 TEST_F(TerminalFrontendTest, ATerminalThatFallsBehindGetsTheRestOfTheFrameAndFewerFrames) {
   StartWithAFrameTooBigForTheTerminal();
   // Nobody reads: the terminal took part of the first frame and takes nothing more.
   const auto longest = KeepChangingAndPresenting(300ms);
-  EXPECT_GT(frontend_.counts.backlog_skips, 5u);
+  EXPECT_GT(frontend_.counts.backlogSkips, 5u);
   EXPECT_EQ(frontend_.counts.frames, 0u);
-  EXPECT_EQ(frontend_.counts.cut_frames, 0u);
+  EXPECT_EQ(frontend_.counts.cutFrames, 0u);
   // The virtual PC waits for the terminal a frame's time at most, never until it drains.
   EXPECT_LT(longest, 250ms);
 
@@ -327,8 +327,8 @@ TEST_F(TerminalFrontendTest, ATerminalThatFallsBehindGetsTheRestOfTheFrameAndFew
     while (frontend_.counts.frames < 2 && Clock::now() < deadline)
       PresentWhenAllowed();
   });
-  EXPECT_EQ(frontend_.counts.late_frames, 1u);
-  EXPECT_EQ(frontend_.counts.full_frames, 1u);
+  EXPECT_EQ(frontend_.counts.lateFrames, 1u);
+  EXPECT_EQ(frontend_.counts.fullFrames, 1u);
   // The whole of the first frame, from its start (the pty held that part), and nothing
   // cancelled or cleared after it.
   EXPECT_EQ(caught_up.rfind("\x1b[?2026h\x1b[0m\x1b[2J", 0), 0u);
@@ -340,7 +340,7 @@ TEST_F(TerminalFrontendTest, ATerminalThatFallsBehindGetsTheRestOfTheFrameAndFew
 TEST_F(TerminalFrontendTest, AFrameTheTerminalStopsTakingIsCutAndTheNextDrawsEverything) {
   StartWithAFrameTooBigForTheTerminal();
   KeepChangingAndPresenting(std::chrono::nanoseconds(kFrameStall_ns) + 300ms);
-  EXPECT_EQ(frontend_.counts.cut_frames, 1u);
+  EXPECT_EQ(frontend_.counts.cutFrames, 1u);
   EXPECT_EQ(frontend_.counts.frames, 0u);
 
   const std::string caught_up = ReadWhile([&] {
@@ -353,7 +353,7 @@ TEST_F(TerminalFrontendTest, AFrameTheTerminalStopsTakingIsCutAndTheNextDrawsEve
   const auto at = caught_up.find(begin);
   ASSERT_NE(at, std::string::npos);
   EXPECT_EQ(caught_up.find(begin, at + 1), std::string::npos);
-  EXPECT_EQ(frontend_.counts.full_frames, 1u);
+  EXPECT_EQ(frontend_.counts.fullFrames, 1u);
   EXPECT_TRUE(EndsWithAFrame(caught_up));
 }
 
@@ -369,7 +369,7 @@ TEST_F(TerminalFrontendTest, AResizeIsWantedAtOnceAndDrawnAtTheNewSize) {
   EXPECT_FALSE(FrameWanted(frontend_));
   EXPECT_EQ(frontend_.size, (TerminalSize{100, 30}));
   // 4:3 in cells twice as tall as wide: 80 columns for 30 rows.
-  EXPECT_EQ(frontend_.layout.origin_column, 10);
+  EXPECT_EQ(frontend_.layout.originColumn, 10);
   EXPECT_EQ(frontend_.layout.columns, 80);
   EXPECT_EQ(frontend_.layout.rows, 30);
   EXPECT_TRUE(Contains(Drain(), "\x1b[2J"));
@@ -486,7 +486,7 @@ TEST_F(AnsweringTerminalTest, RepliesChooseThePictureAndKeysAmongThemAreReadInOr
   EXPECT_EQ(asked_.substr(asked_.size() - QueryBytes().size()), QueryBytes());
   EXPECT_EQ(frontend_.pixels, PixelProtocol::Kitty);
   EXPECT_EQ(frontend_.kitty.update, KittyUpdate::FrameEdit);
-  EXPECT_EQ(frontend_.style.colour_mode, ColourMode::kTrueColour);  // no COLORTERM needed
+  EXPECT_EQ(frontend_.style.colourMode, ColourMode::TrueColour);  // no COLORTERM needed
   EXPECT_EQ(CellSizeNow(frontend_), (CellSize{9, 20}));
   EXPECT_EQ(NextKey(), 0x1E61);
   EXPECT_EQ(NextKey(), 0x3062);

@@ -422,8 +422,8 @@ TEST_F(TerminalRun, ThePictureInThePaneKeepsTheScreensColourShares) {
       lines.push_back(line);
     const host::terminal::Layout layout = host::terminal::PlaceCellPicture(
         {measured.columns, measured.rows}, {}, 320, 200, host::terminal::CellEncoding::kQuadrant);
-    const Shares shown = PictureShares(CellsOfCapture(
-        lines, layout.origin_column, layout.origin_row, layout.columns, layout.rows));
+    const Shares shown = PictureShares(
+        CellsOfCapture(lines, layout.originColumn, layout.originRow, layout.columns, layout.rows));
     double nearest = 100;
     double nearestAt_s = 0;
     Shares screen;

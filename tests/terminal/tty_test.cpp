@@ -118,7 +118,7 @@ TEST_F(Pty, NoticesWhenTheTerminalHangsUp) {
   pty_.master = -1;
   EXPECT_FALSE(tty.ReadByte().has_value());
   EXPECT_TRUE(tty.InputClosed());
-  EXPECT_EQ(tty.WriteFrame("x", 10), WriteOutcome::kFailed);
+  EXPECT_EQ(tty.WriteFrame("x", 10), WriteOutcome::Failed);
 }
 
 TEST_F(Pty, WindowSizeAndResize) {
@@ -136,26 +136,26 @@ TEST_F(Pty, WindowSizeAndResize) {
 TEST_F(Pty, AFrameTheTerminalDoesNotTakeIsDroppedNotWaitedFor) {
   TtySession tty(Options());
   Drain();
-  EXPECT_EQ(tty.WriteFrame("hello", 100), WriteOutcome::kWritten);
+  EXPECT_EQ(tty.WriteFrame("hello", 100), WriteOutcome::Written);
   EXPECT_EQ(Drain(), "hello");
 
   // Nobody reads the master side: the pty's buffers fill, the first frame is cut, and once
   // they stay full a frame is dropped whole. None of it waits much past its limit.
   const std::string huge(4 << 20, 'x');
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(tty.WriteFrame(huge, 50), WriteOutcome::kCut);
-  WriteOutcome outcome = WriteOutcome::kCut;
-  for (int i = 0; i < 20 && outcome == WriteOutcome::kCut; ++i) {
+  EXPECT_EQ(tty.WriteFrame(huge, 50), WriteOutcome::Cut);
+  WriteOutcome outcome = WriteOutcome::Cut;
+  for (int i = 0; i < 20 && outcome == WriteOutcome::Cut; ++i) {
     outcome = tty.WriteFrame(huge, 20);
   }
-  EXPECT_EQ(outcome, WriteOutcome::kDropped);
+  EXPECT_EQ(outcome, WriteOutcome::Dropped);
   EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
 
   // Once it drains, the next frame starts by cancelling the sequence that was cut.
   const std::string backlog = Drain();
   EXPECT_GT(backlog.size(), 0u);
   EXPECT_LT(backlog.size(), huge.size());
-  EXPECT_EQ(tty.WriteFrame("again", 100), WriteOutcome::kWritten);
+  EXPECT_EQ(tty.WriteFrame("again", 100), WriteOutcome::Written);
   EXPECT_EQ(Drain(),
             "\x18"
             "again");

@@ -419,7 +419,7 @@ Cell DrawCell(const Sampler& sampler, int column, int row) {
                histograms[static_cast<std::size_t>(k)]);
   }
   std::array<CellColour, kMostSubCells> colour{};
-  if (sampler.colours.mode == ColourMode::kTrueColour) {
+  if (sampler.colours.mode == ColourMode::TrueColour) {
     TrueColours(sampler, histograms, count, colour);
   } else {
     SixteenColours(sampler, histograms, count, column, row, colour);
@@ -556,7 +556,7 @@ void DrawCellRows(const PixelFrame& frame, const Layout& layout, const CellColou
   firstRow = std::max(firstRow, 0);
   endRow = std::min(endRow, layout.rows);
   for (int row = firstRow; row < endRow; ++row) {
-    if (layout.encoding == CellEncoding::kAscii && colours.mode == ColourMode::kAnsi16) {
+    if (layout.encoding == CellEncoding::kAscii && colours.mode == ColourMode::Ansi16) {
       for (int column = 0; column < layout.columns; column += kMostFree) {
         DrawAsciiCells(sampler, column, row, std::min(kMostFree, layout.columns - column), grid);
       }

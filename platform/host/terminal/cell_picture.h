@@ -91,7 +91,7 @@ bool ConsoleFont(const char* term, const char* ttyPath);
 
 // How cells get their colours.
 struct CellColours {
-  ColourMode mode = ColourMode::kAnsi16;
+  ColourMode mode = ColourMode::Ansi16;
   pc::Palette palette = pc::kDefaultPalette;  // the colours the pixels' indices stand for
 };
 

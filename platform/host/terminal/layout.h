@@ -22,8 +22,8 @@ inline constexpr int kMinimumRows = 5;
 struct Layout {
   CellEncoding encoding = CellEncoding::kTooSmall;
   // The picture's top-left cell on the terminal (0-based) and its size in cells.
-  int origin_column = 0;
-  int origin_row = 0;
+  int originColumn = 0;
+  int originRow = 0;
   int columns = 0;
   int rows = 0;
   friend bool operator==(const Layout&, const Layout&) = default;

@@ -88,7 +88,7 @@ std::uint8_t NearestIndex(CellColour colour, const pc::Palette& palette) {
 
 void AppendColour(std::string& sgr, CellColour colour, bool background, const RenderStyle& style) {
   if (!sgr.empty()) sgr.push_back(';');
-  if (style.colour_mode == ColourMode::kAnsi16) {
+  if (style.colourMode == ColourMode::Ansi16) {
     const std::uint8_t index =
         IsMixed(colour) ? NearestIndex(colour, style.palette) : static_cast<std::uint8_t>(colour);
     const bool bright = (index & 8) != 0;
@@ -181,9 +181,9 @@ std::string Render(const CellGrid* previous, const CellGrid& next,
 }  // namespace
 
 ColourMode ColourModeFromColorterm(const char* colorterm) {
-  if (colorterm == nullptr) return ColourMode::kAnsi16;
+  if (colorterm == nullptr) return ColourMode::Ansi16;
   const std::string_view value = colorterm;
-  return value == "truecolor" || value == "24bit" ? ColourMode::kTrueColour : ColourMode::kAnsi16;
+  return value == "truecolor" || value == "24bit" ? ColourMode::TrueColour : ColourMode::Ansi16;
 }
 
 std::string RenderFrame(const CellGrid* previous, const CellGrid& next, int originColumn,

@@ -13,16 +13,16 @@
 namespace host::terminal {
 
 enum class ColourMode {
-  kAnsi16,     // SGR 30-37/90-97 and 40-47/100-107; the terminal's own palette
-  kTrueColour  // SGR 38;2 and 48;2 with the palette's exact colours
+  Ansi16,     // SGR 30-37/90-97 and 40-47/100-107; the terminal's own palette
+  TrueColour  // SGR 38;2 and 48;2 with the palette's exact colours
 };
 
 // 24-bit colour when COLORTERM says "truecolor" or "24bit" (nullptr: not set), else 16.
 ColourMode ColourModeFromColorterm(const char* colorterm);
 
 struct RenderStyle {
-  ColourMode colour_mode = ColourMode::kAnsi16;
-  pc::Palette palette = pc::kDefaultPalette;  // used in kTrueColour
+  ColourMode colourMode = ColourMode::Ansi16;
+  pc::Palette palette = pc::kDefaultPalette;  // used in TrueColour
 };
 
 // The bytes that change the screen from `previous` (the grid drawn last time at the same

@@ -52,7 +52,7 @@ void TakeResize(TerminalFrontend& frontend) {
   if (const auto size = frontend.tty->WindowSize()) frontend.size = *size;
   frontend.windowPx = frontend.tty->WindowSizePx();
   CutFrame(frontend);
-  frontend.screen_known = false;
+  frontend.screenKnown = false;
   // Without the kernel's pixel size the cell size is asked for again: a font change moves it.
   if (frontend.pixels != PixelProtocol::Cells && !frontend.windowPx &&
       frontend.answers.cellWidth_px > 0) {
@@ -135,7 +135,7 @@ std::string PixelFrameBytes(TerminalFrontend& frontend, const pc::Machine& machi
   const pc::VideoMode& mode = display.mode;
   const PixelFrame frame{mode.width, mode.height, display.pixels};
   const PixelPicture& drawn = frontend.pixelsDrawn;
-  incremental = frontend.screen_known && frontend.pixelsShown && drawn.placement == placement &&
+  incremental = frontend.screenKnown && frontend.pixelsShown && drawn.placement == placement &&
                 drawn.pixels.size() == display.pixels.size();
   const PixelRect changed = incremental
                                 ? ChangedRect(drawn.pixels, display.pixels, mode.width, mode.height)
@@ -175,7 +175,7 @@ bool Drawable(const TerminalFrontend& frontend) {
 
 bool Unchanged(const TerminalFrontend& frontend, const pc::Machine& machine) {
   // A picture in real pixels is drawn again when the cell size it was made for has changed.
-  return frontend.screen_known && machine.display.changes == frontend.shown_changes &&
+  return frontend.screenKnown && machine.display.changes == frontend.shownChanges &&
          (!frontend.pixelsShown || frontend.pixelsDrawn.placement.cell == CellSizeNow(frontend));
 }
 
@@ -201,32 +201,32 @@ void KeepShown(TerminalFrontend& frontend, const CellGrid& cells, bool only_chan
 
 // The frame is all out: the terminal shows the cached picture.
 void Shown(TerminalFrontend& frontend, const FrameInFlight& frame) {
-  frontend.screen_known = true;
-  frontend.shown_changes = frame.changes;
+  frontend.screenKnown = true;
+  frontend.shownChanges = frame.changes;
   frontend.pixelsShown = frame.pixels;
   if (frame.pixels) {
-    frontend.notice_shown = false;
+    frontend.noticeShown = false;
     std::swap(frontend.pixelsDrawn, frontend.pixelsMade);
     return;
   }
   const ScreenPicture& picture = frontend.picture.picture;
-  frontend.notice_shown = frame.notice;
+  frontend.noticeShown = frame.notice;
   frontend.layout = picture.layout;
   KeepShown(frontend, picture.cells, frame.incremental);
 }
 
 void CountWhole(TerminalFrontend& frontend, const FrameInFlight& frame) {
   ++frontend.counts.frames;
-  if (!frame.incremental) ++frontend.counts.full_frames;
+  if (!frame.incremental) ++frontend.counts.fullFrames;
 }
 
 // Gives up the frame in flight: part of it is on the screen, so nothing there can be
 // trusted, and the next frame starts by cancelling it.
 void CutFrame(TerminalFrontend& frontend) {
-  if (!frontend.in_flight) return;
-  frontend.in_flight.reset();
-  frontend.screen_known = false;
-  ++frontend.counts.cut_frames;
+  if (!frontend.inFlight) return;
+  frontend.inFlight.reset();
+  frontend.screenKnown = false;
+  ++frontend.counts.cutFrames;
 }
 
 // Whether a frame ends with a status request: one at a time, and none to a terminal that
@@ -273,7 +273,7 @@ bool SplitNextByte(TerminalFrontend& frontend) {
   const bool begun = !frontend.splitter.held.empty();
   SplitInput(frontend.splitter, *byte, frontend.answers, frontend.typed);
   if (!begun && !frontend.splitter.held.empty()) {
-    frontend.held_deadline_ns = WallNow_ns() + kKeystrokeGap_ns;
+    frontend.heldDeadline_ns = WallNow_ns() + kKeystrokeGap_ns;
   }
   return true;
 }
@@ -309,25 +309,25 @@ bool WaitingForTerminal(TerminalFrontend& frontend, std::int64_t now_ns) {
 
 // Writes more of the frame in flight, waiting at most wait_ms. True when none is left.
 bool SendRest(TerminalFrontend& frontend, int wait_ms) {
-  if (!frontend.in_flight) return true;
-  FrameInFlight& frame = *frontend.in_flight;
+  if (!frontend.inFlight) return true;
+  FrameInFlight& frame = *frontend.inFlight;
   const WriteOutcome outcome = WriteFrameBytes(frontend, frame, wait_ms, false, false);
   const std::int64_t now = WallNow_ns();
   switch (outcome) {
-    case WriteOutcome::kWritten:
+    case WriteOutcome::Written:
       CountWhole(frontend, frame);
-      ++frontend.counts.late_frames;
+      ++frontend.counts.lateFrames;
       Shown(frontend, frame);
-      frontend.in_flight.reset();
+      frontend.inFlight.reset();
       return true;
-    case WriteOutcome::kCut:
-    case WriteOutcome::kDropped:
+    case WriteOutcome::Cut:
+    case WriteOutcome::Dropped:
       if (now - frame.progress_ns < kFrameStall_ns) return false;
       CutFrame(frontend);
       return true;
-    case WriteOutcome::kFailed:
+    case WriteOutcome::Failed:
       frontend.failed = true;
-      frontend.in_flight.reset();
+      frontend.inFlight.reset();
       return true;
   }
   return true;
@@ -339,24 +339,24 @@ bool SendRest(TerminalFrontend& frontend, int wait_ms) {
 std::string CellFrameBytes(TerminalFrontend& frontend, const pc::Machine& machine,
                            FrameInFlight& frame) {
   PictureSettings settings = frontend.cellPicture;
-  settings.colours = {frontend.style.colour_mode, frontend.style.palette};
+  settings.colours = {frontend.style.colourMode, frontend.style.palette};
   settings.cell = CellSizeNow(frontend);
   const ScreenPicture& picture = UpdatePicture(frontend.picture, machine, frontend.size, settings);
   frame.notice = picture.layout.encoding == CellEncoding::kTooSmall;
-  frame.incremental = frontend.screen_known && !frontend.notice_shown && !frontend.pixelsShown &&
+  frame.incremental = frontend.screenKnown && !frontend.noticeShown && !frontend.pixelsShown &&
                       frontend.layout == picture.layout;
   std::string bytes;
   if (frame.notice) {
-    if (!frontend.screen_known || !frontend.notice_shown || frontend.pixelsShown) {
+    if (!frontend.screenKnown || !frontend.noticeShown || frontend.pixelsShown) {
       bytes = RenderNotice(frontend.size);
     }
   } else {
     bytes = frame.incremental
                 ? RenderChangedRows(frontend.shown, picture.cells, frontend.picture.changed_rows,
-                                    picture.layout.origin_column, picture.layout.origin_row,
+                                    picture.layout.originColumn, picture.layout.originRow,
                                     frontend.style)
-                : RenderFrame(nullptr, picture.cells, picture.layout.origin_column,
-                              picture.layout.origin_row, frontend.style);
+                : RenderFrame(nullptr, picture.cells, picture.layout.originColumn,
+                              picture.layout.originRow, frontend.style);
   }
   // Kitty images stay over the cells until deleted.
   if (!frame.incremental && !bytes.empty()) bytes.insert(0, DeleteKitty(frontend.kitty));
@@ -385,21 +385,21 @@ void DrawScreen(TerminalFrontend& frontend, const pc::Machine& machine, int wait
   frame.rest = std::move(bytes);
   const WriteOutcome outcome = WriteFrameBytes(frontend, frame, wait_ms, true, askStatus);
   switch (outcome) {
-    case WriteOutcome::kWritten:
-    case WriteOutcome::kCut:
+    case WriteOutcome::Written:
+    case WriteOutcome::Cut:
       CountFrame(frontend.budget, WallNow_ns());
-      if (frame.pixels) frontend.last_pixel_frame_ns = WallNow_ns();
+      if (frame.pixels) frontend.lastPixelFrame_ns = WallNow_ns();
       if (frame.rest.empty()) {
         CountWhole(frontend, frame);
         Shown(frontend, frame);
       } else {
-        frontend.in_flight = std::move(frame);
+        frontend.inFlight = std::move(frame);
       }
       break;
-    case WriteOutcome::kDropped:
-      ++frontend.counts.dropped_frames;
+    case WriteOutcome::Dropped:
+      ++frontend.counts.droppedFrames;
       break;
-    case WriteOutcome::kFailed:
+    case WriteOutcome::Failed:
       frontend.failed = true;
       break;
   }
@@ -424,16 +424,16 @@ std::optional<std::uint8_t> NextKeyByte(TerminalFrontend& frontend) {
 // Key bytes read and not used go back into the terminal's input, ahead of what is still
 // there (which is read first so that the order stays), for the shell.
 void GiveBackTypedKeys(TerminalFrontend& frontend) {
-  if (frontend.key_bytes.empty() && frontend.typed.empty() && frontend.splitter.held.empty()) {
+  if (frontend.keyBytes.empty() && frontend.typed.empty() && frontend.splitter.held.empty()) {
     return;
   }
   while (const auto byte = frontend.tty->ReadByte()) {
     SplitInput(frontend.splitter, *byte, frontend.answers, frontend.typed);
   }
   InputTimedOut(frontend.splitter, frontend.typed);
-  std::string bytes(frontend.key_bytes.begin(), frontend.key_bytes.end());
+  std::string bytes(frontend.keyBytes.begin(), frontend.keyBytes.end());
   bytes.append(frontend.typed.begin(), frontend.typed.end());
-  frontend.key_bytes.clear();
+  frontend.keyBytes.clear();
   frontend.typed.clear();
   frontend.tty->GiveBackInput(bytes);
 }
@@ -462,9 +462,9 @@ bool StartTerminalFrontend(TerminalFrontend& frontend, const TtyOptions& options
     frontend.tty->SetPictureErase(kCellsErase);
   }
   const bool trueColour =
-      ColourModeFromColorterm(std::getenv("COLORTERM")) == ColourMode::kTrueColour ||
+      ColourModeFromColorterm(std::getenv("COLORTERM")) == ColourMode::TrueColour ||
       frontend.answers.trueColour;
-  frontend.style.colour_mode = trueColour ? ColourMode::kTrueColour : ColourMode::kAnsi16;
+  frontend.style.colourMode = trueColour ? ColourMode::TrueColour : ColourMode::Ansi16;
   frontend.cellPicture.consoleFont = ConsoleFont(std::getenv("TERM"), ttyname(frontend.tty->fd()));
   if (const auto size = frontend.tty->WindowSize()) frontend.size = *size;
   frontend.windowPx = frontend.tty->WindowSizePx();
@@ -483,11 +483,11 @@ bool FrameWanted(const TerminalFrontend& frontend) {
 }
 
 bool FrameGoingOut(const TerminalFrontend& frontend) {
-  return Drawable(frontend) && frontend.in_flight.has_value();
+  return Drawable(frontend) && frontend.inFlight.has_value();
 }
 
 void ContinueScreen(TerminalFrontend& frontend) {
-  if (FrameGoingOut(frontend) && !SendRest(frontend, 0)) ++frontend.counts.backlog_skips;
+  if (FrameGoingOut(frontend) && !SendRest(frontend, 0)) ++frontend.counts.backlogSkips;
 }
 
 void PresentScreen(TerminalFrontend& frontend, const pc::Machine& machine) {
@@ -495,24 +495,23 @@ void PresentScreen(TerminalFrontend& frontend, const pc::Machine& machine) {
   TakeResize(frontend);
   // A frame still going out comes first; the terminal may take more of it now.
   if (!SendRest(frontend, 0)) {
-    ++frontend.counts.backlog_skips;
+    ++frontend.counts.backlogSkips;
     return;
   }
   if (Unchanged(frontend, machine)) return;
   if (KeyboardOpen(frontend) && WaitingForTerminal(frontend, WallNow_ns())) {
-    ++frontend.counts.backlog_skips;
+    ++frontend.counts.backlogSkips;
     return;
   }
   if (!FrameAllowed(frontend.budget, WallNow_ns()) ||
-      (frontend.pixelsShown &&
-       WallNow_ns() < frontend.last_pixel_frame_ns + kPixelFrameSpacing_ns)) {
-    ++frontend.counts.rate_skips;
+      (frontend.pixelsShown && WallNow_ns() < frontend.lastPixelFrame_ns + kPixelFrameSpacing_ns)) {
+    ++frontend.counts.rateSkips;
     return;
   }
   // A terminal that has not taken the last frame gets no new one: frames become fewer and
   // the next one that goes out brings the screen up to date.
   if (frontend.tty->QueuedOutputBytes() > 0 || !frontend.tty->OutputRoom()) {
-    ++frontend.counts.backlog_skips;
+    ++frontend.counts.backlogSkips;
     return;
   }
   DrawScreen(frontend, machine, kFrameWait_ms, true);
@@ -527,13 +526,13 @@ void PresentLastScreen(TerminalFrontend& frontend, const pc::Machine& machine) {
   // So is one that took long over its last frame: the last screen would keep it as long.
   const StatusFlow& status = frontend.status;
   const bool read = !KeyboardOpen(frontend) || TakeStatusReply(frontend);
-  const bool behind = frontend.in_flight.has_value() ||
+  const bool behind = frontend.inFlight.has_value() ||
                       (status.answering && (!read || status.lastFrameRead_ns > kSlowFrame_ns));
   if (behind) {
     frontend.tty->DropUnread();
     CutFrame(frontend);
     frontend.status.outstanding = false;
-    frontend.screen_known = false;
+    frontend.screenKnown = false;
     return;
   }
   if (Unchanged(frontend, machine)) return;
@@ -550,17 +549,17 @@ bool KeyboardOpen(const TerminalFrontend& frontend) {
 std::optional<std::uint16_t> ReadKeystroke(TerminalFrontend& frontend) {
   if (!KeyboardOpen(frontend) || frontend.tty->GivenBack()) return std::nullopt;
   TtySession& tty = *frontend.tty;
-  if (frontend.key_bytes.empty() && frontend.typed.empty()) {
+  if (frontend.keyBytes.empty() && frontend.typed.empty()) {
     const std::int64_t now = CoarseNow_ns();
-    if (now == frontend.last_input_look_ns) return std::nullopt;
-    frontend.last_input_look_ns = now;
+    if (now == frontend.lastInputLook_ns) return std::nullopt;
+    frontend.lastInputLook_ns = now;
   }
   // A keystroke whose rest did not come in time is dropped: what comes now is another. So is
   // a sequence begun that has not ended.
-  if (!frontend.key_bytes.empty() && WallNow_ns() > frontend.key_deadline_ns) {
-    frontend.key_bytes.clear();
+  if (!frontend.keyBytes.empty() && WallNow_ns() > frontend.keyDeadline_ns) {
+    frontend.keyBytes.clear();
   }
-  if (!frontend.splitter.held.empty() && WallNow_ns() > frontend.held_deadline_ns) {
+  if (!frontend.splitter.held.empty() && WallNow_ns() > frontend.heldDeadline_ns) {
     frontend.splitter = InputSplitter{};
   }
   int discarded = 0;
@@ -568,22 +567,22 @@ std::optional<std::uint16_t> ReadKeystroke(TerminalFrontend& frontend) {
     // With a keystroke begun, its rest may still be on its way: it is looked for next time.
     const std::optional<std::uint8_t> byte = NextKeyByte(frontend);
     if (!byte) return std::nullopt;
-    frontend.key_bytes.push_back(*byte);
-    frontend.key_deadline_ns = WallNow_ns() + kKeystrokeGap_ns;
+    frontend.keyBytes.push_back(*byte);
+    frontend.keyDeadline_ns = WallNow_ns() + kKeystrokeGap_ns;
     const bool more =
         !frontend.typed.empty() || !frontend.splitter.held.empty() || tty.ByteWaiting();
-    const KeyDecode decoded = DecodeKey(frontend.key_bytes, more);
+    const KeyDecode decoded = DecodeKey(frontend.keyBytes, more);
     switch (decoded.status) {
       case KeyDecodeStatus::NeedMore:
         continue;
       case KeyDecodeStatus::Key:
-        frontend.key_bytes.clear();
+        frontend.keyBytes.clear();
         ++frontend.counts.keystrokes;
         return decoded.keyWord;
       case KeyDecodeStatus::Discard:
         // A keystroke the PC has no key for: gone. What is waiting behind it is looked at
         // now, not at the next check, unless a flood of such bytes keeps coming.
-        frontend.key_bytes.clear();
+        frontend.keyBytes.clear();
         if (++discarded == kMostDiscardedAtOnce) return std::nullopt;
         continue;
     }
@@ -599,7 +598,7 @@ void DiscardTypedKeys(TerminalFrontend& frontend) {
   frontend.tty->DiscardInput();
   InputTimedOut(frontend.splitter, frontend.typed);
   frontend.typed.clear();
-  frontend.key_bytes.clear();
+  frontend.keyBytes.clear();
 }
 
 void StopTerminalFrontend(TerminalFrontend& frontend, std::string_view text) {
@@ -642,7 +641,7 @@ bool ResumeTerminalFrontend(TerminalFrontend& frontend) {
   if (!taken) return false;
   // What the terminal showed is gone: the frame in flight with it.
   CutFrame(frontend);
-  frontend.screen_known = false;
+  frontend.screenKnown = false;
   if (const auto size = tty.WindowSize()) frontend.size = *size;
   return true;
 }

@@ -59,14 +59,14 @@ inline constexpr std::int64_t kSlowFrame_ns = 25'000'000;
 
 // What the frontend did, for measurements.
 struct TerminalCounts {
-  std::uint64_t frames = 0;          // frames written whole (the notice counts as one)
-  std::uint64_t full_frames = 0;     // of them, drawn from a cleared screen
-  std::uint64_t bytes = 0;           // everything written to the terminal
-  std::uint64_t rate_skips = 0;      // changes held back: 60 frames a second already
-  std::uint64_t backlog_skips = 0;   // changes held back: the terminal had not taken output
-  std::uint64_t late_frames = 0;     // frames that went out over more than one chance
-  std::uint64_t cut_frames = 0;      // frames given up halfway
-  std::uint64_t dropped_frames = 0;  // frames the terminal took nothing of
+  std::uint64_t frames = 0;         // frames written whole (the notice counts as one)
+  std::uint64_t fullFrames = 0;     // of them, drawn from a cleared screen
+  std::uint64_t bytes = 0;          // everything written to the terminal
+  std::uint64_t rateSkips = 0;      // changes held back: 60 frames a second already
+  std::uint64_t backlogSkips = 0;   // changes held back: the terminal had not taken output
+  std::uint64_t lateFrames = 0;     // frames that went out over more than one chance
+  std::uint64_t cutFrames = 0;      // frames given up halfway
+  std::uint64_t droppedFrames = 0;  // frames the terminal took nothing of
   std::uint64_t keystrokes = 0;
 };
 
@@ -122,29 +122,29 @@ struct TerminalFrontend {
   FrameBudget budget{};
   // What the terminal shows. Unknown at the start, after a resize and after a cut frame:
   // the next frame then draws everything.
-  bool screen_known = false;
-  bool notice_shown = false;
+  bool screenKnown = false;
+  bool noticeShown = false;
   Layout layout{};
   CellGrid shown{};
-  std::uint64_t shown_changes = 0;         // the display's change count when it was drawn
-  PictureCache picture{};                  // the picture last made, drawn or not
-  std::optional<FrameInFlight> in_flight;  // the picture's frame, until it is all out
+  std::uint64_t shownChanges = 0;         // the display's change count when it was drawn
+  PictureCache picture{};                 // the picture last made, drawn or not
+  std::optional<FrameInFlight> inFlight;  // the picture's frame, until it is all out
   StatusFlow status{};
-  // Real pixels: whether the terminal shows them (when screen_known), what it shows, the
+  // Real pixels: whether the terminal shows them (when screenKnown), what it shows, the
   // picture of the frame last made, and the kitty images behind it.
   bool pixelsShown = false;
   PixelPicture pixelsDrawn{};
   PixelPicture pixelsMade{};
   KittyImage kitty{};
-  std::int64_t last_pixel_frame_ns = INT64_MIN / 2;  // when the last one went out
+  std::int64_t lastPixelFrame_ns = INT64_MIN / 2;  // when the last one went out
   // What came from the terminal: replies taken out, key bytes kept in order until read.
   InputSplitter splitter{};
-  std::int64_t held_deadline_ns = 0;  // what the splitter holds is dropped after this
+  std::int64_t heldDeadline_ns = 0;  // what the splitter holds is dropped after this
   std::deque<std::uint8_t> typed;
   // A keystroke read in part, and when its next byte is due at the latest.
-  std::vector<std::uint8_t> key_bytes;
-  std::int64_t key_deadline_ns = 0;
-  std::int64_t last_input_look_ns = -1;
+  std::vector<std::uint8_t> keyBytes;
+  std::int64_t keyDeadline_ns = 0;
+  std::int64_t lastInputLook_ns = -1;
   bool failed = false;  // the terminal is gone: nothing more is written
   TerminalCounts counts{};
 };

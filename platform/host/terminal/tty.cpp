@@ -201,15 +201,15 @@ void RestoreTerminal() {
 
 TtySession::TtySession(const TtyOptions& options) {
   if (g_session_open) throw std::logic_error("a terminal session is already open");
-  fd_ = open(options.device_path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  fd_ = open(options.devicePath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   if (fd_ < 0) {
-    throw std::system_error(errno, std::generic_category(), "cannot open " + options.device_path);
+    throw std::system_error(errno, std::generic_category(), "cannot open " + options.devicePath);
   }
   if (tcgetattr(fd_, &saved_) != 0) {
     const int error = errno;
     close(fd_);
     throw std::system_error(error, std::generic_category(),
-                            options.device_path + " is not a terminal");
+                            options.devicePath + " is not a terminal");
   }
   termios raw = saved_;
   MakeRaw(raw);
@@ -217,7 +217,7 @@ TtySession::TtySession(const TtyOptions& options) {
     const int error = errno;
     close(fd_);
     throw std::system_error(error, std::generic_category(),
-                            "cannot set raw mode on " + options.device_path);
+                            "cannot set raw mode on " + options.devicePath);
   }
   g_session_open = true;
   screen_ = options.screen;
@@ -227,7 +227,7 @@ TtySession::TtySession(const TtyOptions& options) {
   g_saved_termios = saved_;
   g_resized.store(false);
   g_restore_armed = 1;
-  if (options.install_signal_handlers) {
+  if (options.installSignalHandlers) {
     InstallHandlers();
     handlers_installed_ = true;
   }
@@ -374,8 +374,8 @@ WriteOutcome TtySession::WriteFrame(std::string_view bytes, int wait_ms, std::si
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(wait_ms);
   if (frame_cut_) {
     const long cancelled = WriteUntil(fd_, std::string_view(&kCancel, 1), deadline);
-    if (cancelled < 0) return WriteOutcome::kFailed;
-    if (cancelled == 0) return WriteOutcome::kDropped;
+    if (cancelled < 0) return WriteOutcome::Failed;
+    if (cancelled == 0) return WriteOutcome::Dropped;
     ++bytes_written_;
     frame_cut_ = false;
   }
@@ -390,16 +390,16 @@ WriteOutcome TtySession::ContinueFrame(std::string_view rest, int wait_ms, std::
 WriteOutcome TtySession::WriteRest(std::string_view bytes, Clock::time_point deadline,
                                    std::size_t* written) {
   const long n = WriteUntil(fd_, bytes, deadline);
-  if (n < 0) return WriteOutcome::kFailed;
+  if (n < 0) return WriteOutcome::Failed;
   bytes_written_ += static_cast<std::uint64_t>(n);
   if (written != nullptr) *written = static_cast<std::size_t>(n);
   if (static_cast<std::size_t>(n) == bytes.size()) {
     frame_cut_ = false;
-    return WriteOutcome::kWritten;
+    return WriteOutcome::Written;
   }
-  if (n == 0 && !frame_cut_) return WriteOutcome::kDropped;
+  if (n == 0 && !frame_cut_) return WriteOutcome::Dropped;
   frame_cut_ = true;
-  return n == 0 ? WriteOutcome::kDropped : WriteOutcome::kCut;
+  return n == 0 ? WriteOutcome::Dropped : WriteOutcome::Cut;
 }
 
 void TtySession::DropUnread() {

@@ -18,21 +18,21 @@ namespace host::terminal {
 struct TtyOptions {
   // The controlling terminal, so that standard output may be redirected. Tests pass the
   // slave side of a pseudo-terminal.
-  std::string device_path = "/dev/tty";
+  std::string devicePath = "/dev/tty";
   // Restore the terminal on a crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT), then die of
   // the signal; note SIGWINCH as a resize. The run's other signals are the host's
   // (platform/host/signals.h).
-  bool install_signal_handlers = true;
+  bool installSignalHandlers = true;
   // The alternate screen and a hidden cursor while the session is open; without them the
   // session only reads keys (a run with no display), and writes nothing to the terminal.
   bool screen = true;
 };
 
 enum class WriteOutcome {
-  kWritten,  // all of it
-  kDropped,  // none of it: the terminal did not drain in time
-  kCut,      // part of it: the screen holds a partial frame, so redraw it in full
-  kFailed,   // the terminal is gone
+  Written,  // all of it
+  Dropped,  // none of it: the terminal did not drain in time
+  Cut,      // part of it: the screen holds a partial frame, so redraw it in full
+  Failed,   // the terminal is gone
 };
 
 // Writes all of `bytes` to `fd`, retrying after EINTR and waiting out EAGAIN. False on an
@@ -104,11 +104,11 @@ class TtySession {
   // Every byte written to the terminal so far, the session's own sequences included.
   std::uint64_t BytesWritten() const { return bytes_written_; }
   // Writes a frame, waiting at most wait_ms for the terminal to drain; `written` (if given)
-  // gets how many bytes went out. After a kCut the next WriteFrame starts by cancelling the
+  // gets how many bytes went out. After a Cut the next WriteFrame starts by cancelling the
   // sequence that was cut.
   WriteOutcome WriteFrame(std::string_view bytes, int wait_ms, std::size_t* written = nullptr);
-  // Writes `rest`, what a kCut left of a frame, where the frame stopped: kWritten once the
-  // frame is whole, kCut while some is still left, kDropped when none of it went out now.
+  // Writes `rest`, what a Cut left of a frame, where the frame stopped: Written once the
+  // frame is whole, Cut while some is still left, Dropped when none of it went out now.
   WriteOutcome ContinueFrame(std::string_view rest, int wait_ms, std::size_t* written);
   // Writes all of `bytes`, however long it takes; false when the terminal is gone.
   bool WriteAll(std::string_view bytes);
