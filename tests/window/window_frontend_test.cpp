@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <thread>
 
+#include "platform/host/frame_budget.h"
+#include "platform/host/wall_clock.h"
 #include "platform/host/window/character_generator.h"
 #include "platform/host/window/key_map.h"
 #include "platform/host/window/screen_image.h"
@@ -83,11 +85,18 @@ TEST_F(OffscreenWindow, TextInTheConsoleFontsGlyphs) {
 
 TEST_F(OffscreenWindow, DrawsOnlyWhenTheScreenChanged) {
   pc::SetVideoMode(machine.memory, machine.display, pc::kMode320x200x16);
-  Present();
+  std::this_thread::sleep_for(20ms);
+  const std::int64_t drawn_ns = host::WallNow_ns();  // the frame counts from then or later
+  PresentScreen(frontend, machine);
   EXPECT_EQ(frontend.counts.frames, 1u);
   pc::SetPixel(machine.display, 5, 5, 14);
-  PresentScreen(frontend, machine);  // within a frame's time of the last one
-  EXPECT_EQ(frontend.counts.rateSkips, 1u);
+  // Held back when it comes too soon after the last; drawing that one may have taken longer
+  // (a sanitizer build), and then it may go out.
+  const bool tooSoon = host::WallNow_ns() - drawn_ns < host::kFrameMinimumGap_ns;
+  PresentScreen(frontend, machine);
+  if (tooSoon) {
+    EXPECT_EQ(frontend.counts.rateSkips, 1u);
+  }
   Present();
   Present();  // nothing new
   EXPECT_EQ(frontend.counts.frames, 2u);
