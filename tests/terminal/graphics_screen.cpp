@@ -1,7 +1,6 @@
 #include "tests/terminal/graphics_screen.h"
 
 #include <png.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cctype>
@@ -158,19 +157,6 @@ std::vector<std::uint8_t> DecodeBase64(std::string_view text, std::string& error
     if (pad < 2) bytes.push_back(static_cast<std::uint8_t>(group >> 8 & 0xFF));
     if (pad < 1) bytes.push_back(static_cast<std::uint8_t>(group & 0xFF));
   }
-  return bytes;
-}
-
-std::vector<std::uint8_t> Inflate(const std::vector<std::uint8_t>& packed, std::size_t size,
-                                  std::string& error) {
-  std::vector<std::uint8_t> bytes(size + 1);
-  uLongf length = static_cast<uLongf>(bytes.size());
-  if (uncompress(bytes.data(), &length, packed.data(), static_cast<uLong>(packed.size())) != Z_OK ||
-      length != size) {
-    error = "the zlib data does not unpack to " + std::to_string(size) + " bytes";
-    return {};
-  }
-  bytes.resize(size);
   return bytes;
 }
 
@@ -375,21 +361,17 @@ bool KittyTerminal::Apply(std::string_view bytes, std::string& error) {
       ++animationCalls;
       continue;
     }
-    if (command["f"] != "24" || command["o"] != "z") {
-      error = "pixels not as zlib-compressed RGB";
+    if (command["f"] != "100" || command.count("s") != 0 || command.count("v") != 0) {
+      error = "pixels not as a PNG of its own size";
       return false;
     }
-    const long long width = Number(command, "s");
-    const long long height = Number(command, "v");
-    if (width <= 0 || height <= 0) {
-      error = "no image size";
-      return false;
-    }
-    const std::vector<std::uint8_t> packed = DecodeBase64(payload, error);
-    if (packed.empty()) return false;
-    std::vector<std::uint8_t> rgb =
-        Inflate(packed, static_cast<std::size_t>(width * height * 3), error);
-    if (rgb.empty()) return false;
+    const std::vector<std::uint8_t> png = DecodeBase64(payload, error);
+    if (png.empty()) return false;
+    RgbPicture picture = DecodePng(png, error);
+    if (picture.rgb.empty()) return false;
+    const long long width = picture.width_px;
+    const long long height = picture.height_px;
+    std::vector<std::uint8_t> rgb = std::move(picture.rgb);
     if (action == "T") {
       if (column < 0 || command["C"] != "1") {
         error = "an image placed without a cursor move or with the cursor moving";

@@ -40,8 +40,6 @@ struct Escape {
 bool SplitEscapes(std::string_view bytes, std::vector<Escape>& escapes, std::string& error);
 
 std::vector<std::uint8_t> DecodeBase64(std::string_view text, std::string& error);
-std::vector<std::uint8_t> Inflate(const std::vector<std::uint8_t>& packed, std::size_t size,
-                                  std::string& error);
 // An RGB picture from PNG bytes; empty on a fault.
 struct RgbPicture {
   int width_px = 0;

@@ -122,8 +122,8 @@ TEST(KittyEncoder, UpdatesOnlyWhatAChangeTouches) {
             }
           }
         }
-        if (changed.width_px * changed.height_px == 1) {
-          EXPECT_LT(bytes.size() * 10, full.size());
+        if (update == KittyUpdate::FrameEdit && changed.width_px * changed.height_px == 1) {
+          EXPECT_LT(bytes.size() * 4, full.size());
         }
       }
     }

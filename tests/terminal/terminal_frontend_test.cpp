@@ -508,7 +508,7 @@ TEST_F(AnsweringTerminalTest, GraphicsInKittyImagesAndNothingOfThemLeftAtTheEnd)
   PresentWhenAllowed();
   const std::string change = Drain();
   EXPECT_TRUE(Contains(change, "\x1b_G"));
-  EXPECT_LT(change.size() * 10, first.size());
+  EXPECT_LT(change.size(), 512U) << "a pixel's change";
   // A text mode deletes the images and draws cells.
   pc::SetVideoMode(machine_.memory, machine_.display, pc::kMode80x25);
   PresentWhenAllowed();

@@ -1,7 +1,5 @@
 #include "platform/host/terminal/kitty_encoder.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <span>
@@ -16,39 +14,16 @@ namespace {
 constexpr std::size_t kChunkBytes = 4096;  // base64 bytes in one escape code
 constexpr int kTileSide_px = 128;
 
-std::vector<std::uint8_t> Rgb(const std::vector<std::uint8_t>& indices,
-                              const pc::Palette& palette) {
-  std::vector<std::uint8_t> rgb(indices.size() * 3);
-  std::uint8_t* out = rgb.data();
-  for (const std::uint8_t index : indices) {
-    const pc::Rgb& colour = palette[index];
-    *out++ = colour.red;
-    *out++ = colour.green;
-    *out++ = colour.blue;
-  }
-  return rgb;
-}
-
-std::vector<std::uint8_t> Deflate(const std::vector<std::uint8_t>& bytes) {
-  uLongf size = compressBound(static_cast<uLong>(bytes.size()));
-  std::vector<std::uint8_t> packed(size);
-  if (compress2(packed.data(), &size, bytes.data(), static_cast<uLong>(bytes.size()),
-                Z_BEST_SPEED) != Z_OK) {
-    return {};
-  }
-  packed.resize(size);
-  return packed;
-}
-
-// One graphics command carrying the scaled pixels of `screen`, chunked. `keys` go in the
-// first escape code, `moreKeys` before m= in the others.
+// One graphics command carrying the scaled pixels of `screen` as a palette PNG (f=100, far
+// smaller than compressed RGB: a pixel is half a byte before compression), chunked. `keys`
+// go in the first escape code, `moreKeys` before m= in the others.
 void AppendCommand(std::string& out, std::string_view keys, std::string_view moreKeys,
                    const PixelFrame& frame, const pc::Palette& palette,
                    const PixelPlacement& placement, PixelRect screen) {
-  const std::vector<std::uint8_t> packed =
-      Deflate(Rgb(ScalePixels(frame, placement, screen), palette));
+  const std::vector<std::uint8_t> png =
+      PalettePng(ScalePixels(frame, placement, screen), screen.width_px, screen.height_px, palette);
   std::string payload;
-  AppendBase64(payload, packed);
+  AppendBase64(payload, png);
   std::size_t at = 0;
   do {
     const std::size_t size = std::min(kChunkBytes, payload.size() - at);
@@ -56,10 +31,6 @@ void AppendCommand(std::string& out, std::string_view keys, std::string_view mor
     out += "\x1b_G";
     if (at == 0) {
       out += keys;
-      out += ",s=";
-      AppendNumber(out, screen.width_px);
-      out += ",v=";
-      AppendNumber(out, screen.height_px);
       if (more) out += ",m=1";
     } else {
       out += moreKeys;
@@ -78,7 +49,7 @@ void AppendImage(std::string& out, std::uint32_t id, const PixelFrame& frame,
                  const pc::Palette& palette, const PixelPlacement& placement, PixelRect screen) {
   const CellRect cells = CellsOf(placement, screen);
   AppendCursorTo(out, cells.column, cells.row);
-  std::string keys = "a=T,f=24,o=z,q=2,C=1,p=1,i=";
+  std::string keys = "a=T,f=100,q=2,C=1,p=1,i=";
   AppendNumber(keys, id);
   AppendCommand(out, keys, "", frame, palette, placement, screen);
 }
@@ -166,7 +137,7 @@ std::string EncodeKitty(const PixelFrame& frame, const pc::Palette& palette,
   }
   const PixelRect screen = ExactScreenRect(placement, changed);
   if (screen.Empty()) return {};
-  std::string keys = "a=f,r=1,X=1,f=24,o=z,q=2,i=";
+  std::string keys = "a=f,r=1,X=1,f=100,q=2,i=";
   AppendNumber(keys, image.firstId);
   keys += ",x=";
   AppendNumber(keys, screen.x_px);

@@ -35,8 +35,8 @@ struct KittyImage {
 // frame pixels in `changed` differ from the frame drawn last. With nothing drawn yet, or
 // drawn under another placement, the old images are deleted and the whole picture sent
 // (`changed` is then ignored). Images are sent pre-scaled to the placement's pixel size (the
-// terminal shows them at their own size, so without filtering) as 24-bit RGB with the
-// palette's exact colours, zlib-compressed, in base64 chunks of at most 4096 bytes, quietly
+// terminal shows them at their own size, so without filtering) as palette PNGs (f=100) in
+// the palette's exact colours, in base64 chunks of at most 4096 bytes, quietly
 // (q=2), placed at their top-left cell after a cursor move without moving the cursor
 // (C=1). Empty when nothing changes; when the placement is not Usable() only the deletion of
 // what was drawn.
