@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -117,11 +118,31 @@ void AppendImage(std::string& out, const std::vector<std::uint8_t>& pixels, int 
         lastColumn[r] = std::max(lastColumn[r], x);
       }
     }
-    bool first = true;
+    // The band's commonest colour first, over the whole band in one run: the others are
+    // painted over it (a later colour's sixels replace an earlier one's), so its own
+    // pattern is never sent.
+    std::size_t common = registerCount;
+    std::size_t commonPixels = 0;
     for (std::size_t r = 0; r < registerCount; ++r) {
       if (!inBand[r]) continue;
-      if (!first) out += '$';
-      first = false;
+      std::size_t pixelCount = 0;
+      for (std::size_t x = 0; x <= lastColumn[r]; ++x)
+        pixelCount += static_cast<std::size_t>(std::popcount(bits[r * w + x]));
+      if (common == registerCount || pixelCount > commonPixels) {
+        common = r;
+        commonPixels = pixelCount;
+      }
+    }
+    out += '#';
+    AppendNumber(out, static_cast<long long>(common));
+    AppendRun(out, static_cast<std::uint8_t>((1U << bandRows) - 1), width);
+    std::fill(bits.data() + common * w, bits.data() + common * w + lastColumn[common] + 1,
+              std::uint8_t{0});
+    inBand[common] = false;
+    lastColumn[common] = 0;
+    for (std::size_t r = 0; r < registerCount; ++r) {
+      if (!inBand[r]) continue;
+      out += '$';
       out += '#';
       AppendNumber(out, static_cast<long long>(r));
       std::uint8_t* columnBits = bits.data() + r * w;
