@@ -100,7 +100,7 @@ TEST(ScreenPicture, UpdatePictureMatchesAFreshPictureFrameAfterFrame) {
         const int y = next(200);
         // The bottom row of pixels too: its band of cells is shorter than the others.
         pc::SetPixel(machine.display, x, frame == 0 ? 199 : y, static_cast<std::uint8_t>(next(16)));
-        std::fill(cache.changed_rows.begin(), cache.changed_rows.end(), std::uint8_t{0});
+        std::fill(cache.changedRows.begin(), cache.changedRows.end(), std::uint8_t{0});
         const std::vector<Cell> before = cache.picture.cells.cells;
         const ScreenPicture& updated = UpdatePicture(cache, machine, size, setting);
         const ScreenPicture fresh = PictureOfScreen(machine, size, setting);
@@ -114,7 +114,7 @@ TEST(ScreenPicture, UpdatePictureMatchesAFreshPictureFrameAfterFrame) {
                           before.begin() + static_cast<std::ptrdiff_t>(begin) + fresh.cells.columns,
                           fresh.cells.cells.begin() + static_cast<std::ptrdiff_t>(begin));
           if (differs) {
-            EXPECT_EQ(cache.changed_rows[static_cast<std::size_t>(row)], 1) << row;
+            EXPECT_EQ(cache.changedRows[static_cast<std::size_t>(row)], 1) << row;
           }
         }
       }
@@ -124,7 +124,7 @@ TEST(ScreenPicture, UpdatePictureMatchesAFreshPictureFrameAfterFrame) {
   pc::SetVideoMode(machine.memory, machine.display, pc::kMode80x25);
   const ScreenPicture& text = UpdatePicture(cache, machine, {100, 30});
   EXPECT_EQ(text.layout.encoding, CellEncoding::kText);
-  EXPECT_EQ(cache.changed_rows, std::vector<std::uint8_t>(25, 1));
+  EXPECT_EQ(cache.changedRows, std::vector<std::uint8_t>(25, 1));
 }
 
 }  // namespace

@@ -105,9 +105,9 @@ class TerminalFrontendTest : public testing::Test {
     ASSERT_TRUE(frontend_.inFlight.has_value());
   }
   // Changes a pixel and presents every 20 ms with nobody reading; the longest present.
-  Clock::duration KeepChangingAndPresenting(Clock::duration how_long) {
+  Clock::duration KeepChangingAndPresenting(Clock::duration howLong) {
     auto longest = Clock::duration::zero();
-    for (int i = 0; i * 20ms < how_long; ++i) {
+    for (int i = 0; i * 20ms < howLong; ++i) {
       pc::SetPixel(machine_.display, i % 320, 0, static_cast<std::uint8_t>(i % 16));
       std::this_thread::sleep_for(20ms);
       const auto start = Clock::now();
@@ -118,7 +118,7 @@ class TerminalFrontendTest : public testing::Test {
   }
   // Runs `act` while a reader plays a terminal that keeps up; what it read.
   std::string ReadWhile(const std::function<void()>& act) const {
-    std::string read_bytes;
+    std::string readBytes;
     std::atomic<bool> reading{true};
     std::thread reader([&] {
       char buffer[65536];
@@ -126,15 +126,15 @@ class TerminalFrontendTest : public testing::Test {
         pollfd p{pty_.master, POLLIN, 0};
         if (poll(&p, 1, 10) <= 0) continue;
         const ssize_t n = read(pty_.master, buffer, sizeof buffer);
-        if (n > 0) read_bytes.append(buffer, static_cast<std::size_t>(n));
+        if (n > 0) readBytes.append(buffer, static_cast<std::size_t>(n));
       }
     });
     act();
     std::this_thread::sleep_for(100ms);
     reading = false;
     reader.join();
-    read_bytes += Drain();
-    return read_bytes;
+    readBytes += Drain();
+    return readBytes;
   }
 
   testing_support::PseudoTerminal pty_;
@@ -322,7 +322,7 @@ TEST_F(TerminalFrontendTest, ATerminalThatFallsBehindGetsTheRestOfTheFrameAndFew
 
   // The terminal catches up: the rest of the frame goes out where it stopped, then frames
   // bring the screen up to date by what changed.
-  const std::string caught_up = ReadWhile([&] {
+  const std::string caughtUp = ReadWhile([&] {
     const auto deadline = Clock::now() + 10s;
     while (frontend_.counts.frames < 2 && Clock::now() < deadline)
       PresentWhenAllowed();
@@ -331,10 +331,10 @@ TEST_F(TerminalFrontendTest, ATerminalThatFallsBehindGetsTheRestOfTheFrameAndFew
   EXPECT_EQ(frontend_.counts.fullFrames, 1u);
   // The whole of the first frame, from its start (the pty held that part), and nothing
   // cancelled or cleared after it.
-  EXPECT_EQ(caught_up.rfind("\x1b[?2026h\x1b[0m\x1b[2J", 0), 0u);
-  EXPECT_EQ(caught_up.find("\x1b[2J", 13), std::string::npos);
-  EXPECT_EQ(caught_up.find('\x18'), std::string::npos);
-  EXPECT_TRUE(EndsWithAFrame(caught_up));
+  EXPECT_EQ(caughtUp.rfind("\x1b[?2026h\x1b[0m\x1b[2J", 0), 0u);
+  EXPECT_EQ(caughtUp.find("\x1b[2J", 13), std::string::npos);
+  EXPECT_EQ(caughtUp.find('\x18'), std::string::npos);
+  EXPECT_TRUE(EndsWithAFrame(caughtUp));
 }
 
 TEST_F(TerminalFrontendTest, AFrameTheTerminalStopsTakingIsCutAndTheNextDrawsEverything) {
@@ -343,18 +343,18 @@ TEST_F(TerminalFrontendTest, AFrameTheTerminalStopsTakingIsCutAndTheNextDrawsEve
   EXPECT_EQ(frontend_.counts.cutFrames, 1u);
   EXPECT_EQ(frontend_.counts.frames, 0u);
 
-  const std::string caught_up = ReadWhile([&] {
+  const std::string caughtUp = ReadWhile([&] {
     const auto deadline = Clock::now() + 10s;
     while (frontend_.counts.frames < 1 && Clock::now() < deadline)
       PresentWhenAllowed();
   });
   // What the pty held of the cut frame, then the cancel and a frame from a cleared screen.
   const std::string begin = "\x18\x1b[?2026h\x1b[0m\x1b[2J";
-  const auto at = caught_up.find(begin);
+  const auto at = caughtUp.find(begin);
   ASSERT_NE(at, std::string::npos);
-  EXPECT_EQ(caught_up.find(begin, at + 1), std::string::npos);
+  EXPECT_EQ(caughtUp.find(begin, at + 1), std::string::npos);
   EXPECT_EQ(frontend_.counts.fullFrames, 1u);
-  EXPECT_TRUE(EndsWithAFrame(caught_up));
+  EXPECT_TRUE(EndsWithAFrame(caughtUp));
 }
 
 TEST_F(TerminalFrontendTest, AResizeIsWantedAtOnceAndDrawnAtTheNewSize) {

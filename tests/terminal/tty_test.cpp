@@ -247,18 +247,18 @@ TEST_F(Pty, TakenBackAfterAStopWithTheModesItHasThen) {
 class PtySignal : public Pty, public testing::WithParamInterface<int> {};
 
 TEST_P(PtySignal, RestoresThenDiesOfTheSignal) {
-  const int signal_number = GetParam();
+  const int signalNumber = GetParam();
   const pid_t child = testing_support::StartChild([&] {
-    const rlimit no_core{0, 0};
-    setrlimit(RLIMIT_CORE, &no_core);
+    const rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
     try {
       TtySession tty(Options(true));
-      std::raise(signal_number);
+      std::raise(signalNumber);
     } catch (...) {
     }
   });
   ASSERT_GE(child, 0);
-  EXPECT_EQ(testing_support::WaitForExit(child), 128 + signal_number)
+  EXPECT_EQ(testing_support::WaitForExit(child), 128 + signalNumber)
       << "the child did not die of the signal";
   EXPECT_TRUE(SameTermios(Current(), pty_.cooked));
   EXPECT_EQ(Drain(), kEnter + std::string(RestoreSequence()));

@@ -40,7 +40,7 @@ const ScreenPicture& UpdatePicture(PictureCache& cache, const pc::Machine& machi
     cache.picture = PictureOfScreen(machine, terminal, settings);
     cache.graphics = mode.graphics;
     cache.pixels = mode.graphics ? display.pixels : std::vector<std::uint8_t>{};
-    cache.changed_rows.assign(static_cast<std::size_t>(cache.picture.cells.rows), 1);
+    cache.changedRows.assign(static_cast<std::size_t>(cache.picture.cells.rows), 1);
     return cache.picture;
   }
   // A row of pixels may be read by two rows of cells: find every row to draw before the
@@ -63,7 +63,7 @@ const ScreenPicture& UpdatePicture(PictureCache& cache, const pc::Machine& machi
       ++end;
     DrawCellRows(frame, layout, settings.colours, redraw[i], redraw[end - 1] + 1, cells);
     for (std::size_t j = i; j < end; ++j)
-      cache.changed_rows[static_cast<std::size_t>(redraw[j])] = 1;
+      cache.changedRows[static_cast<std::size_t>(redraw[j])] = 1;
     i = end;
   }
   cache.pixels = display.pixels;

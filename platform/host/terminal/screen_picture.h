@@ -38,7 +38,7 @@ struct PictureCache {
   bool graphics = false;
   std::vector<std::uint8_t> pixels;  // graphics: what `picture` was made from
   // One flag a row of cells: made anew since the flags were last cleared.
-  std::vector<std::uint8_t> changed_rows;
+  std::vector<std::uint8_t> changedRows;
 };
 
 // PictureOfScreen through the cache: in a graphics mode under the layout of the cached

@@ -181,9 +181,9 @@ bool Unchanged(const TerminalFrontend& frontend, const pc::Machine& machine) {
 
 // Takes `cells` as what the terminal shows now: only the changed rows when the rest is
 // known to be the same already.
-void KeepShown(TerminalFrontend& frontend, const CellGrid& cells, bool only_changed_rows) {
-  std::vector<std::uint8_t>& changed = frontend.picture.changed_rows;
-  if (!only_changed_rows || frontend.shown.cells.size() != cells.cells.size()) {
+void KeepShown(TerminalFrontend& frontend, const CellGrid& cells, bool onlyChangedRows) {
+  std::vector<std::uint8_t>& changed = frontend.picture.changedRows;
+  if (!onlyChangedRows || frontend.shown.cells.size() != cells.cells.size()) {
     frontend.shown = cells;
   } else {
     for (int row = 0; row < cells.rows; ++row) {
@@ -352,7 +352,7 @@ std::string CellFrameBytes(TerminalFrontend& frontend, const pc::Machine& machin
     }
   } else {
     bytes = frame.incremental
-                ? RenderChangedRows(frontend.shown, picture.cells, frontend.picture.changed_rows,
+                ? RenderChangedRows(frontend.shown, picture.cells, frontend.picture.changedRows,
                                     picture.layout.originColumn, picture.layout.originRow,
                                     frontend.style)
                 : RenderFrame(nullptr, picture.cells, picture.layout.originColumn,

@@ -28,42 +28,42 @@ constexpr int kRestoreWait_ms = 500;
 constexpr std::array<int, 5> kFatalSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
 // What a signal handler needs to give the terminal back, set while a session is open.
-volatile std::sig_atomic_t g_restore_armed = 0;
-volatile std::sig_atomic_t g_restore_screen = 1;  // the restore sequence, not only the modes
-int g_restore_fd = -1;
-termios g_saved_termios{};
-std::atomic<bool> g_resized{false};
+volatile std::sig_atomic_t gRestoreArmed = 0;
+volatile std::sig_atomic_t gRestoreScreen = 1;  // the restore sequence, not only the modes
+int gRestoreFd = -1;
+termios gSavedTermios{};
+std::atomic<bool> gResized{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
-bool g_session_open = false;
+bool gSessionOpen = false;
 // The restore sequence in force: kRestoreBytes, with SetPictureErase's bytes after the CAN.
-char g_restore_bytes[kRestoreRoom] = {};
-std::size_t g_restore_length = 0;
+char gRestoreBytes[kRestoreRoom] = {};
+std::size_t gRestoreLength = 0;
 
 void SetRestoreBytes(std::string_view erase) {
   std::size_t length = 0;
   const auto add = [&length](std::string_view part) {
     for (const char c : part) {
-      if (length < kRestoreRoom) g_restore_bytes[length++] = c;
+      if (length < kRestoreRoom) gRestoreBytes[length++] = c;
     }
   };
   add(kRestoreBytes.substr(0, 1));
   add(erase.substr(0, kRestoreRoom - kRestoreBytes.size()));
   add(kRestoreBytes.substr(1));
-  g_restore_length = length;
+  gRestoreLength = length;
 }
 
-std::array<struct sigaction, kFatalSignals.size()> g_previous_fatal{};
-struct sigaction g_previous_winch {};
+std::array<struct sigaction, kFatalSignals.size()> gPreviousFatal{};
+struct sigaction gPreviousWinch {};
 
-extern "C" void OnFatalSignal(int signal_number) {
+extern "C" void OnFatalSignal(int signalNumber) {
   RestoreTerminal();
   // Installed with SA_RESETHAND and SA_NODEFER: the action is the default again and the
   // signal is not blocked, so this ends the process with the signal's own status.
-  std::raise(signal_number);
+  std::raise(signalNumber);
 }
 
 extern "C" void OnWindowChange(int) {
-  g_resized.store(true);
+  gResized.store(true);
 }
 
 sigset_t HandledSignals() {
@@ -101,20 +101,20 @@ void InstallHandlers() {
     // Other fatal signals wait until the restore is done.
     action.sa_mask = HandledSignals();
     sigdelset(&action.sa_mask, kFatalSignals[i]);
-    sigaction(kFatalSignals[i], &action, &g_previous_fatal[i]);
+    sigaction(kFatalSignals[i], &action, &gPreviousFatal[i]);
   }
   struct sigaction winch {};
   winch.sa_handler = OnWindowChange;
   winch.sa_flags = SA_RESTART;
   sigemptyset(&winch.sa_mask);
-  sigaction(SIGWINCH, &winch, &g_previous_winch);
+  sigaction(SIGWINCH, &winch, &gPreviousWinch);
 }
 
 void RemoveHandlers() {
   for (std::size_t i = 0; i < kFatalSignals.size(); ++i) {
-    sigaction(kFatalSignals[i], &g_previous_fatal[i], nullptr);
+    sigaction(kFatalSignals[i], &gPreviousFatal[i], nullptr);
   }
-  sigaction(SIGWINCH, &g_previous_winch, nullptr);
+  sigaction(SIGWINCH, &gPreviousWinch, nullptr);
 }
 
 void MakeRaw(termios& t) {
@@ -178,29 +178,29 @@ bool WriteAll(int fd, std::string_view bytes) {
 }
 
 std::string_view RestoreSequence() {
-  if (g_restore_length == 0) SetRestoreBytes({});
-  return {g_restore_bytes, g_restore_length};
+  if (gRestoreLength == 0) SetRestoreBytes({});
+  return {gRestoreBytes, gRestoreLength};
 }
 
 void RestoreTerminal() {
-  if (g_restore_armed == 0) return;
-  g_restore_armed = 0;
-  const int saved_errno = errno;
-  std::size_t done = g_restore_screen != 0 ? 0 : g_restore_length;
+  if (gRestoreArmed == 0) return;
+  gRestoreArmed = 0;
+  const int savedErrno = errno;
+  std::size_t done = gRestoreScreen != 0 ? 0 : gRestoreLength;
   // A few tries only: a terminal that takes nothing must not keep a dying process alive.
-  for (int attempt = 0; attempt < 8 && done < g_restore_length; ++attempt) {
-    const ssize_t n = write(g_restore_fd, g_restore_bytes + done, g_restore_length - done);
+  for (int attempt = 0; attempt < 8 && done < gRestoreLength; ++attempt) {
+    const ssize_t n = write(gRestoreFd, gRestoreBytes + done, gRestoreLength - done);
     if (n > 0)
       done += static_cast<std::size_t>(n);
     else if (n < 0 && errno != EINTR)
       break;
   }
-  tcsetattr(g_restore_fd, TCSANOW, &g_saved_termios);
-  errno = saved_errno;
+  tcsetattr(gRestoreFd, TCSANOW, &gSavedTermios);
+  errno = savedErrno;
 }
 
 TtySession::TtySession(const TtyOptions& options) {
-  if (g_session_open) throw std::logic_error("a terminal session is already open");
+  if (gSessionOpen) throw std::logic_error("a terminal session is already open");
   fd_ = open(options.devicePath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   if (fd_ < 0) {
     throw std::system_error(errno, std::generic_category(), "cannot open " + options.devicePath);
@@ -219,14 +219,14 @@ TtySession::TtySession(const TtyOptions& options) {
     throw std::system_error(error, std::generic_category(),
                             "cannot set raw mode on " + options.devicePath);
   }
-  g_session_open = true;
+  gSessionOpen = true;
   screen_ = options.screen;
-  g_restore_screen = screen_ ? 1 : 0;
+  gRestoreScreen = screen_ ? 1 : 0;
   SetRestoreBytes({});
-  g_restore_fd = fd_;
-  g_saved_termios = saved_;
-  g_resized.store(false);
-  g_restore_armed = 1;
+  gRestoreFd = fd_;
+  gSavedTermios = saved_;
+  gResized.store(false);
+  gRestoreArmed = 1;
   if (options.installSignalHandlers) {
     InstallHandlers();
     handlers_installed_ = true;
@@ -239,7 +239,7 @@ TtySession::TtySession(const TtyOptions& options) {
 }
 
 void TtySession::RestoreWithSignalsBlocked() {
-  if (g_restore_armed == 0) return;
+  if (gRestoreArmed == 0) return;
   if (screen_) {
     const std::string_view restore = RestoreSequence();
     const std::string_view tail =
@@ -248,7 +248,7 @@ void TtySession::RestoreWithSignalsBlocked() {
     if (n > 0) bytes_written_ += static_cast<std::uint64_t>(n);
   }
   frame_cut_ = false;
-  g_restore_armed = 0;
+  gRestoreArmed = 0;
   given_back_ = true;
   tcsetattr(fd_, TCSANOW, &saved_);
 }
@@ -273,8 +273,8 @@ bool TtySession::TakeBack() {
   termios raw = saved_;
   MakeRaw(raw);
   if (tcsetattr(fd_, TCSANOW, &raw) != 0) return false;
-  g_saved_termios = saved_;
-  g_restore_armed = 1;
+  gSavedTermios = saved_;
+  gRestoreArmed = 1;
   given_back_ = false;
   if (screen_) {
     const long entered =
@@ -290,17 +290,17 @@ TtySession::~TtySession() {
   const AllSignalsBlocked blocked;
   RestoreWithSignalsBlocked();
   if (handlers_installed_) RemoveHandlers();
-  g_restore_fd = -1;
-  g_session_open = false;
+  gRestoreFd = -1;
+  gSessionOpen = false;
   close(fd_);
 }
 
 void TtySession::SetPictureErase(std::string_view erase) {
   const sigset_t handled = HandledSignals();
-  sigset_t old_mask;
-  pthread_sigmask(SIG_BLOCK, &handled, &old_mask);
+  sigset_t oldMask;
+  pthread_sigmask(SIG_BLOCK, &handled, &oldMask);
   SetRestoreBytes(erase);
-  pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
+  pthread_sigmask(SIG_SETMASK, &oldMask, nullptr);
 }
 
 std::optional<WindowPixels> TtySession::WindowSizePx() const {
@@ -326,11 +326,11 @@ std::optional<TerminalSize> TtySession::WindowSize() const {
 }
 
 bool TtySession::TakeResize() {
-  return g_resized.exchange(false);
+  return gResized.exchange(false);
 }
 
 bool TtySession::ResizePending() const {
-  return g_resized.load(std::memory_order_relaxed);
+  return gResized.load(std::memory_order_relaxed);
 }
 
 bool TtySession::ByteWaiting() const {
