@@ -229,12 +229,12 @@ TtySession::TtySession(const TtyOptions& options) {
   gRestoreArmed = 1;
   if (options.installSignalHandlers) {
     InstallHandlers();
-    handlers_installed_ = true;
+    handlersInstalled_ = true;
   }
   if (screen_) {
     const long entered =
         WriteUntil(fd_, kEnterSequence, Clock::now() + std::chrono::milliseconds(kRestoreWait_ms));
-    if (entered > 0) bytes_written_ += static_cast<std::uint64_t>(entered);
+    if (entered > 0) bytesWritten_ += static_cast<std::uint64_t>(entered);
   }
 }
 
@@ -243,13 +243,13 @@ void TtySession::RestoreWithSignalsBlocked() {
   if (screen_) {
     const std::string_view restore = RestoreSequence();
     const std::string_view tail =
-        restore.substr(static_cast<std::size_t>(frame_cut_ ? 0 : 1));  // CAN only if needed
+        restore.substr(static_cast<std::size_t>(frameCut_ ? 0 : 1));  // CAN only if needed
     const long n = WriteUntil(fd_, tail, Clock::now() + std::chrono::milliseconds(kRestoreWait_ms));
-    if (n > 0) bytes_written_ += static_cast<std::uint64_t>(n);
+    if (n > 0) bytesWritten_ += static_cast<std::uint64_t>(n);
   }
-  frame_cut_ = false;
+  frameCut_ = false;
   gRestoreArmed = 0;
-  given_back_ = true;
+  givenBack_ = true;
   tcsetattr(fd_, TCSANOW, &saved_);
 }
 
@@ -266,7 +266,7 @@ bool TtySession::Foreground() const {
 bool TtySession::TakeBack() {
   const AllSignalsBlocked blocked;
   if (!Foreground()) return false;
-  if (given_back_) {
+  if (givenBack_) {
     termios now{};
     if (tcgetattr(fd_, &now) == 0) saved_ = now;
   }
@@ -275,11 +275,11 @@ bool TtySession::TakeBack() {
   if (tcsetattr(fd_, TCSANOW, &raw) != 0) return false;
   gSavedTermios = saved_;
   gRestoreArmed = 1;
-  given_back_ = false;
+  givenBack_ = false;
   if (screen_) {
     const long entered =
         WriteUntil(fd_, kEnterSequence, Clock::now() + std::chrono::milliseconds(kRestoreWait_ms));
-    if (entered > 0) bytes_written_ += static_cast<std::uint64_t>(entered);
+    if (entered > 0) bytesWritten_ += static_cast<std::uint64_t>(entered);
   }
   return true;
 }
@@ -289,7 +289,7 @@ TtySession::~TtySession() {
   // session.
   const AllSignalsBlocked blocked;
   RestoreWithSignalsBlocked();
-  if (handlers_installed_) RemoveHandlers();
+  if (handlersInstalled_) RemoveHandlers();
   gRestoreFd = -1;
   gSessionOpen = false;
   close(fd_);
@@ -342,14 +342,14 @@ std::optional<std::uint8_t> TtySession::ReadByte() {
   pollfd p{fd_, POLLIN, 0};
   if (poll(&p, 1, 0) <= 0) return std::nullopt;
   if ((p.revents & POLLIN) == 0) {
-    if ((p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) input_closed_ = true;
+    if ((p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) inputClosed_ = true;
     return std::nullopt;
   }
   std::uint8_t byte = 0;
   const ssize_t n = read(fd_, &byte, 1);
   if (n == 1) return byte;
   if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
-    input_closed_ = true;
+    inputClosed_ = true;
   }
   return std::nullopt;
 }
@@ -372,12 +372,12 @@ bool TtySession::OutputRoom() const {
 WriteOutcome TtySession::WriteFrame(std::string_view bytes, int wait_ms, std::size_t* written) {
   if (written != nullptr) *written = 0;
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(wait_ms);
-  if (frame_cut_) {
+  if (frameCut_) {
     const long cancelled = WriteUntil(fd_, std::string_view(&kCancel, 1), deadline);
     if (cancelled < 0) return WriteOutcome::Failed;
     if (cancelled == 0) return WriteOutcome::Dropped;
-    ++bytes_written_;
-    frame_cut_ = false;
+    ++bytesWritten_;
+    frameCut_ = false;
   }
   return WriteRest(bytes, deadline, written);
 }
@@ -391,25 +391,25 @@ WriteOutcome TtySession::WriteRest(std::string_view bytes, Clock::time_point dea
                                    std::size_t* written) {
   const long n = WriteUntil(fd_, bytes, deadline);
   if (n < 0) return WriteOutcome::Failed;
-  bytes_written_ += static_cast<std::uint64_t>(n);
+  bytesWritten_ += static_cast<std::uint64_t>(n);
   if (written != nullptr) *written = static_cast<std::size_t>(n);
   if (static_cast<std::size_t>(n) == bytes.size()) {
-    frame_cut_ = false;
+    frameCut_ = false;
     return WriteOutcome::Written;
   }
-  if (n == 0 && !frame_cut_) return WriteOutcome::Dropped;
-  frame_cut_ = true;
+  if (n == 0 && !frameCut_) return WriteOutcome::Dropped;
+  frameCut_ = true;
   return n == 0 ? WriteOutcome::Dropped : WriteOutcome::Cut;
 }
 
 void TtySession::DropUnread() {
   tcflush(fd_, TCOFLUSH);
-  frame_cut_ = true;
+  frameCut_ = true;
 }
 
 bool TtySession::WriteAll(std::string_view bytes) {
   if (!terminal::WriteAll(fd_, bytes)) return false;
-  bytes_written_ += bytes.size();
+  bytesWritten_ += bytes.size();
   return true;
 }
 

@@ -85,7 +85,7 @@ class TtySession {
   // One byte if one is there, without waiting.
   std::optional<std::uint8_t> ReadByte();
   // Whether the terminal has hung up (reads end of file or fail).
-  bool InputClosed() const { return input_closed_; }
+  bool InputClosed() const { return inputClosed_; }
   // Drops what was typed and not read yet.
   void DiscardInput();
   // Puts bytes read and not used back into the terminal's input (TIOCSTI), after what is
@@ -102,7 +102,7 @@ class TtySession {
   // buffer is full.
   bool OutputRoom() const;
   // Every byte written to the terminal so far, the session's own sequences included.
-  std::uint64_t BytesWritten() const { return bytes_written_; }
+  std::uint64_t BytesWritten() const { return bytesWritten_; }
   // Writes a frame, waiting at most wait_ms for the terminal to drain; `written` (if given)
   // gets how many bytes went out. After a Cut the next WriteFrame starts by cancelling the
   // sequence that was cut.
@@ -121,7 +121,7 @@ class TtySession {
   // Works from the background too (a stop for job control).
   void Restore();
   // Whether Restore has given the terminal back (and TakeBack has not taken it again).
-  bool GivenBack() const { return given_back_; }
+  bool GivenBack() const { return givenBack_; }
   // Whether the process is in the terminal's foreground, or the terminal has no job control:
   // only then does it take the terminal.
   bool Foreground() const;
@@ -134,11 +134,11 @@ class TtySession {
   int fd_ = -1;
   termios saved_{};
   bool screen_ = true;
-  bool given_back_ = false;
-  bool input_closed_ = false;
-  bool frame_cut_ = false;
-  bool handlers_installed_ = false;
-  std::uint64_t bytes_written_ = 0;
+  bool givenBack_ = false;
+  bool inputClosed_ = false;
+  bool frameCut_ = false;
+  bool handlersInstalled_ = false;
+  std::uint64_t bytesWritten_ = 0;
 
   void RestoreWithSignalsBlocked();
   WriteOutcome WriteRest(std::string_view bytes, std::chrono::steady_clock::time_point deadline,
