@@ -4,7 +4,7 @@
 #
 #   bench/run.sh [BUILD_DIR]      (default: build-release at the top of the source tree)
 #
-# The benchmarks take about a minute. Figures vary from machine to machine and, on a
+# The benchmarks take about five minutes. Figures vary from machine to machine and, on a
 # shared machine, from run to run: each benchmark keeps the best of several rounds.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -25,6 +25,9 @@ if ! DISPLAY= "$build/flow/mazewalk" --display window --dos-version 1.0 2>&1 |
   grep -q "built without windows"; then
   "$root/bench/window_cost.sh" "$build/flow/mazewalk" >>"$figures"
 fi
+
+# Real terminals side by side with cmatrix, on a private X server (nothing without Xvfb).
+"$root/bench/terminal_cpu.sh" "$build/flow/mazewalk" >>"$figures"
 
 cores=$(nproc)
 model=$(lscpu 2>/dev/null | sed -n 's/^Model name:[[:space:]]*//p' | head -n 1)

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -106,6 +105,7 @@ void AppendImage(std::string& out, const std::vector<std::uint8_t>& pixels, int 
   std::vector<std::uint8_t> bits(registerCount * w);
   std::vector<std::size_t> lastColumn(registerCount);
   std::vector<bool> inBand(registerCount);
+  std::vector<std::size_t> pixelCount(registerCount);  // in the band
   for (int bandTop = 0; bandTop < height; bandTop += 6) {
     const int bandRows = std::min(6, height - bandTop);
     for (int row = 0; row < bandRows; ++row) {
@@ -114,6 +114,7 @@ void AppendImage(std::string& out, const std::vector<std::uint8_t>& pixels, int 
       for (std::size_t x = 0; x < w; ++x) {
         const auto r = static_cast<std::size_t>(registers.registerOf[line[x]]);
         bits[r * w + x] |= bit;
+        ++pixelCount[r];
         inBand[r] = true;
         lastColumn[r] = std::max(lastColumn[r], x);
       }
@@ -122,17 +123,10 @@ void AppendImage(std::string& out, const std::vector<std::uint8_t>& pixels, int 
     // painted over it (a later colour's sixels replace an earlier one's), so its own
     // pattern is never sent.
     std::size_t common = registerCount;
-    std::size_t commonPixels = 0;
     for (std::size_t r = 0; r < registerCount; ++r) {
-      if (!inBand[r]) continue;
-      std::size_t pixelCount = 0;
-      for (std::size_t x = 0; x <= lastColumn[r]; ++x)
-        pixelCount += static_cast<std::size_t>(std::popcount(bits[r * w + x]));
-      if (common == registerCount || pixelCount > commonPixels) {
-        common = r;
-        commonPixels = pixelCount;
-      }
+      if (inBand[r] && (common == registerCount || pixelCount[r] > pixelCount[common])) common = r;
     }
+    std::fill(pixelCount.begin(), pixelCount.end(), std::size_t{0});
     out += '#';
     AppendNumber(out, static_cast<long long>(common));
     AppendRun(out, static_cast<std::uint8_t>((1U << bandRows) - 1), width);
