@@ -366,18 +366,24 @@ int main(int argc, char** argv) {
   const auto named = [](const Scenario& s, const char* what) {
     return "terminal " + std::to_string(s.columns) + "x" + std::to_string(s.rows) + ", " + what;
   };
+  // MAZEWALK_BENCH_ONLY=TEXT runs only the figures whose name holds TEXT.
+  const char* only = std::getenv("MAZEWALK_BENCH_ONLY");
+  const auto Measure = [&](const std::string& name, const Scenario& s, bool rates, bool startTimes,
+                           const Targets& targets) {
+    if (only != nullptr && name.find(only) == std::string::npos) return true;
+    return Report(name, Run(binary, s), rates, startTimes, targets);
+  };
   bool ok = true;
-  ok &= Report(named(paced, "--speed 1"), Run(binary, paced), true, true, {"< 3", "< 20", "-"});
-  ok &= Report(named(pixels, "--speed 1"), Run(binary, pixels), true, false, {"< 3", "< 20", "-"});
-  ok &= Report(named(fast, "--speed max"), Run(binary, fast), true, true, {"-", "-", ">= 30"});
-  ok &= Report(named(slow, "--speed max, a terminal taking 100 KiB/s"), Run(binary, slow), true,
-               false, {});
+  ok &= Measure(named(paced, "--speed 1"), paced, true, true, {"< 3", "< 20", "-"});
+  ok &= Measure(named(pixels, "--speed 1"), pixels, true, false, {"< 3", "< 20", "-"});
+  ok &= Measure(named(fast, "--speed max"), fast, true, true, {"-", "-", ">= 30"});
+  ok &= Measure(named(slow, "--speed max, a terminal taking 100 KiB/s"), slow, true, false, {});
   // A key behind bytes that are no key (2,000 of them).
   Scenario junk = paced;
   junk.window_s = 1;
   junk.key = std::string(2000, '\xA5') + " ";
-  ok &= Report(named(junk, "--speed 1, a key behind 2,000 bytes that are no key"),
-               Run(binary, junk), false, false, {});
+  ok &= Measure(named(junk, "--speed 1, a key behind 2,000 bytes that are no key"), junk, false,
+                false, {});
 
   // Real pixels, each way, on a terminal that answers as xterm -ti vt340 (8 × 17 cells),
   // kitty (9 × 20) or iTerm2 (8 × 17) would: a window of 100 × 30 cells, and one filling
@@ -415,10 +421,10 @@ int main(int argc, char** argv) {
       quick.window_s = 3;
       const std::string what =
           name + (fullScreen ? ", full screen " : ", ") + width + "x" + height + " px";
-      ok &= Report(named(shown, (what + ", --speed 1").c_str()), Run(binary, shown), true,
-                   !fullScreen, {"< 3", fullScreen ? e.fullScreenBytes : "< 20", "-"});
-      ok &= Report(named(quick, (what + ", --speed max").c_str()), Run(binary, quick), true, false,
-                   {"-", "-", ">= 30"});
+      ok &= Measure(named(shown, (what + ", --speed 1").c_str()), shown, true, !fullScreen,
+                    {"< 3", fullScreen ? e.fullScreenBytes : "< 20", "-"});
+      ok &= Measure(named(quick, (what + ", --speed max").c_str()), quick, true, false,
+                    {"-", "-", ">= 30"});
     }
   }
   return ok ? 0 : 1;

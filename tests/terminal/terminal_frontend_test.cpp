@@ -217,6 +217,39 @@ TEST_F(TerminalFrontendTest, FramesWaitForTheTerminalToReadTheLastOnceItAnswers)
   EXPECT_EQ(frontend_.answers.statusReplies, 2u);
 }
 
+// A terminal that took long over a frame gets the next one at its own pace: at first only
+// what it reads in kPaceAhead_ns, the rest as time goes by, and the whole frame in the end.
+TEST_F(TerminalFrontendTest, ASlowTerminalGetsItsFramesAtItsOwnPace) {
+  Start(170, 55);
+  Graphics();
+  PresentScreen(frontend_, machine_);
+  const std::string first = Drain();
+  ASSERT_GE(first.size(), kPaceSampleBytes);
+  std::this_thread::sleep_for(100ms);  // the terminal's pace: it took that long over the frame
+  Type("\x1b[0n");
+  pc::SetVideoMode(machine_.memory, machine_.display, pc::kMode80x25);  // a whole new frame
+  for (int row = 0; row < 25; ++row) {
+    for (int column = 0; column < 80; ++column) {
+      pc::WriteCharacter(machine_.memory, machine_.display, row, column,
+                         static_cast<std::uint8_t>('A' + row),
+                         static_cast<std::uint8_t>((row * 7 + column) % 0x7F));
+    }
+  }
+  PresentWhenAllowed();
+  ASSERT_TRUE(frontend_.status.paced);
+  std::string frame = Drain();
+  EXPECT_LT(frame.size() * 4, first.size()) << "more than it reads in a few milliseconds";
+  for (int looks = 0; FrameGoingOut(frontend_) && looks < 2000; ++looks) {
+    std::this_thread::sleep_for(1ms);
+    ContinueScreen(frontend_);
+    frame += Drain();
+  }
+  EXPECT_FALSE(FrameGoingOut(frontend_));
+  EXPECT_TRUE(frame.ends_with(std::string(kEndSynchronized) + std::string(StatusRequest())));
+  EXPECT_TRUE(Contains(frame, "\x1b[2J"));
+  EXPECT_TRUE(Contains(frame, "Y")) << "the last row";
+}
+
 // At the end, a terminal behind on its frames gets its state back at once: what it has not
 // read is dropped, as far as the kernel still holds it, and the last screen is not drawn.
 TEST_F(TerminalFrontendTest, TheEndDropsWhatTheTerminalHasNotRead) {

@@ -225,8 +225,14 @@ void CountWhole(TerminalFrontend& frontend, const FrameInFlight& frame) {
 void CutFrame(TerminalFrontend& frontend) {
   if (!frontend.inFlight) return;
   frontend.inFlight.reset();
+  frontend.tty->CancelNextFrame();
   frontend.screenKnown = false;
   ++frontend.counts.cutFrames;
+}
+
+// Whether the terminal took long over its last frame, as its reply showed.
+bool Slow(const StatusFlow& status) {
+  return status.answering && status.lastFrameRead_ns > kSlowFrame_ns;
 }
 
 // Whether a frame ends with a status request: one at a time, and none to a terminal that
@@ -241,22 +247,40 @@ bool AskStatus(const TerminalFrontend& frontend) {
 // the request is out, its reply is awaited.
 WriteOutcome WriteFrameBytes(TerminalFrontend& frontend, FrameInFlight& frame, int wait_ms,
                              bool first, bool ask) {
+  StatusFlow& status = frontend.status;
   if (first && ask && AskStatus(frontend)) {
     frame.rest += StatusRequest();
     frame.asks = true;
-    frontend.status.frameStart_ns = WallNow_ns();
+    status.frameStart_ns = WallNow_ns();
+    status.frameBytes = frame.rest.size();
+    status.paced = status.answering && status.slowReader && status.readRate_Bps > 0;
+  }
+  // A slow terminal is given its frame no faster than it reads.
+  std::string_view bytes = frame.rest;
+  if (frame.asks && status.paced) {
+    const std::size_t sent = status.frameBytes - frame.rest.size();
+    const double elapsed_s =
+        static_cast<double>(WallNow_ns() - status.frameStart_ns + kPaceAhead_ns) * 1e-9;
+    const double allowed = kPaceMargin * status.readRate_Bps * elapsed_s;
+    const std::size_t most =
+        allowed > static_cast<double>(sent) ? static_cast<std::size_t>(allowed) - sent : 0;
+    if (most == 0) {
+      frame.progress_ns = WallNow_ns();  // waiting on the pace is no stall
+      return WriteOutcome::Cut;
+    }
+    bytes = bytes.substr(0, most);
   }
   std::size_t written = 0;
   TtySession& tty = *frontend.tty;
   const std::uint64_t before = tty.BytesWritten();
-  const WriteOutcome outcome = first ? tty.WriteFrame(frame.rest, wait_ms, &written)
-                                     : tty.ContinueFrame(frame.rest, wait_ms, &written);
+  WriteOutcome outcome = first ? tty.WriteFrame(bytes, wait_ms, &written)
+                               : tty.ContinueFrame(bytes, wait_ms, &written);
   frontend.counts.bytes += tty.BytesWritten() - before;
   frame.rest.erase(0, written);
+  if (outcome == WriteOutcome::Written && !frame.rest.empty()) outcome = WriteOutcome::Cut;
   const std::int64_t now = WallNow_ns();
   if (written > 0) frame.progress_ns = now;
   if (frame.asks && frame.rest.empty()) {
-    StatusFlow& status = frontend.status;
     status.outstanding = true;
     status.asked_ns = now;
     status.replies = frontend.answers.statusReplies;
@@ -291,7 +315,18 @@ bool TakeStatusReply(TerminalFrontend& frontend) {
   status.outstanding = false;
   status.answering = true;
   status.unanswered = 0;
-  status.lastFrameRead_ns = WallNow_ns() - status.frameStart_ns;
+  const std::int64_t now = WallNow_ns();
+  status.lastFrameRead_ns = std::max<std::int64_t>(1, now - status.frameStart_ns);
+  // Only a frame of some size shows the terminal's pace; a small one, its round trip.
+  if (status.frameBytes >= kPaceSampleBytes) {
+    const double rate =
+        static_cast<double>(status.frameBytes) * 1e9 / static_cast<double>(status.lastFrameRead_ns);
+    // A paced frame read as soon as it was all out went slower than the terminal could
+    // read: the pace doubles.
+    const bool keptUp = status.paced && now - status.asked_ns < 2 * kPaceAhead_ns;
+    status.readRate_Bps = keptUp ? std::max(rate, 2 * status.readRate_Bps) : rate;
+    status.slowReader = status.lastFrameRead_ns > kSlowFrame_ns;
+  }
   return true;
 }
 
@@ -526,8 +561,8 @@ void PresentLastScreen(TerminalFrontend& frontend, const pc::Machine& machine) {
   // So is one that took long over its last frame: the last screen would keep it as long.
   const StatusFlow& status = frontend.status;
   const bool read = !KeyboardOpen(frontend) || TakeStatusReply(frontend);
-  const bool behind = frontend.inFlight.has_value() ||
-                      (status.answering && (!read || status.lastFrameRead_ns > kSlowFrame_ns));
+  const bool behind =
+      frontend.inFlight.has_value() || (status.answering && (!read || Slow(status)));
   if (behind) {
     frontend.tty->DropUnread();
     CutFrame(frontend);

@@ -56,6 +56,14 @@ inline constexpr int kMostUnansweredRequests = 3;
 // A terminal that took longer than this over its last frame is not given the last screen at
 // the end: the key gives it back at once.
 inline constexpr std::int64_t kSlowFrame_ns = 25'000'000;
+// A slow terminal gets the next frame at a pace: at most kPaceMargin times what it read a
+// second last time, from kPaceAhead_ns before the frame began. What it has not read is then
+// never much more than that, rather than all the kernel holds (several KiB a pseudo-terminal
+// keeps beyond the reach of a flush), and a terminal that has sped up is followed within a
+// few frames.
+inline constexpr double kPaceMargin = 1.1;
+inline constexpr std::size_t kPaceSampleBytes = 4096;
+inline constexpr std::int64_t kPaceAhead_ns = 5'000'000;
 
 // What the frontend did, for measurements.
 struct TerminalCounts {
@@ -89,7 +97,13 @@ struct StatusFlow {
   bool answering = false;             // the terminal has answered one: frames wait for the replies
   int unanswered = 0;                 // requests waited for in vain, in a row
   std::int64_t frameStart_ns = 0;     // when the frame before the request began to go out
-  std::int64_t lastFrameRead_ns = 0;  // from then to the reply, for the last one answered
+  std::size_t frameBytes = 0;         // that frame's bytes, the request's included
+  bool paced = false;                 // that frame goes out at the terminal's pace
+  std::int64_t lastFrameRead_ns = 0;  // from its start to the reply, for the last one answered
+  // The last frame of kPaceSampleBytes or more: its bytes over that time, and whether the
+  // terminal took longer than kSlowFrame_ns over it.
+  double readRate_Bps = 0;
+  bool slowReader = false;
 };
 
 // A graphics mode's picture in real pixels: where it is and the frame's pixels it shows.

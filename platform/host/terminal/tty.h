@@ -115,6 +115,9 @@ class TtySession {
   // Drops what was written and the terminal has not read yet (TCOFLUSH), which may end in
   // the middle of a sequence: the next write starts by cancelling it.
   void DropUnread();
+  // The frame being written is given up: the next WriteFrame starts by cancelling whatever
+  // sequence it may have ended in.
+  void CancelNextFrame() { frameCut_ = true; }
 
   // Gives the terminal its state back now, as the destructor would, and keeps it open so
   // that text can still be written on the user's own screen. Calling it again does nothing.
