@@ -322,9 +322,9 @@ bool TakeStatusReply(TerminalFrontend& frontend) {
     const double rate =
         static_cast<double>(status.frameBytes) * 1e9 / static_cast<double>(status.lastFrameRead_ns);
     // A paced frame read as soon as it was all out went slower than the terminal could
-    // read: the pace doubles.
-    const bool keptUp = status.paced && now - status.asked_ns < 2 * kPaceAhead_ns;
-    status.readRate_Bps = keptUp ? std::max(rate, 2 * status.readRate_Bps) : rate;
+    // read: the pace grows.
+    const bool keptUp = status.paced && now - status.asked_ns < kPaceAhead_ns;
+    status.readRate_Bps = keptUp ? std::max(rate, kPaceGrowth * status.readRate_Bps) : rate;
     status.slowReader = status.lastFrameRead_ns > kSlowFrame_ns;
   }
   return true;

@@ -60,8 +60,10 @@ inline constexpr std::int64_t kSlowFrame_ns = 25'000'000;
 // second last time, from kPaceAhead_ns before the frame began. What it has not read is then
 // never much more than that, rather than all the kernel holds (several KiB a pseudo-terminal
 // keeps beyond the reach of a flush), and a terminal that has sped up is followed within a
-// few frames.
+// few frames (kPaceGrowth).
 inline constexpr double kPaceMargin = 1.1;
+// A paced frame that the terminal read as fast as it went out: the pace grows by this much.
+inline constexpr double kPaceGrowth = 1.1;
 inline constexpr std::size_t kPaceSampleBytes = 4096;
 inline constexpr std::int64_t kPaceAhead_ns = 5'000'000;
 
