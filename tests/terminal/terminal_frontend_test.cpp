@@ -215,6 +215,9 @@ TEST_F(TerminalFrontendTest, FramesWaitForTheTerminalToReadTheLastOnceItAnswers)
   change();
   EXPECT_TRUE(Contains(Drain(), "Z")) << "a reply that does not come is not waited for";
   EXPECT_EQ(frontend_.answers.statusReplies, 2u);
+  // Esc with a reply right behind it: the reply is no rest of the keystroke.
+  Type("\x1b\x1b[0n");
+  EXPECT_EQ(NextKey(), 0x011B);
 }
 
 // A terminal that took long over a frame gets the next one at its own pace: at first only

@@ -295,9 +295,14 @@ bool SplitNextByte(TerminalFrontend& frontend) {
   const std::optional<std::uint8_t> byte = frontend.tty->ReadByte();
   if (!byte) return false;
   const bool begun = !frontend.splitter.held.empty();
+  const std::size_t typed = frontend.typed.size();
   SplitInput(frontend.splitter, *byte, frontend.answers, frontend.typed);
   if (!begun && !frontend.splitter.held.empty()) {
     frontend.heldDeadline_ns = WallNow_ns() + kKeystrokeGap_ns;
+  }
+  // A sequence that ended without handing bytes on as typed was a reply, taken.
+  if (begun && frontend.splitter.held.empty() && frontend.typed.size() == typed) {
+    ++frontend.repliesTaken;
   }
   return true;
 }
@@ -600,8 +605,19 @@ std::optional<std::uint16_t> ReadKeystroke(TerminalFrontend& frontend) {
   int discarded = 0;
   for (;;) {
     // With a keystroke begun, its rest may still be on its way: it is looked for next time.
+    // Unless what seemed to follow it was the terminal's reply: a terminal sends a
+    // keystroke whole, so with a reply behind it the keystroke is all there.
+    const std::uint64_t replies = frontend.repliesTaken;
     const std::optional<std::uint8_t> byte = NextKeyByte(frontend);
-    if (!byte) return std::nullopt;
+    if (!byte) {
+      if (frontend.keyBytes.empty() || frontend.repliesTaken == replies) return std::nullopt;
+      const KeyDecode decoded = DecodeKey(frontend.keyBytes, false);
+      if (decoded.status == KeyDecodeStatus::NeedMore) return std::nullopt;
+      frontend.keyBytes.clear();
+      if (decoded.status != KeyDecodeStatus::Key) return std::nullopt;
+      ++frontend.counts.keystrokes;
+      return decoded.keyWord;
+    }
     frontend.keyBytes.push_back(*byte);
     frontend.keyDeadline_ns = WallNow_ns() + kKeystrokeGap_ns;
     const bool more =

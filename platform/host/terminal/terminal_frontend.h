@@ -156,6 +156,7 @@ struct TerminalFrontend {
   // What came from the terminal: replies taken out, key bytes kept in order until read.
   InputSplitter splitter{};
   std::int64_t heldDeadline_ns = 0;  // what the splitter holds is dropped after this
+  std::uint64_t repliesTaken = 0;    // sequences the splitter took as replies
   std::deque<std::uint8_t> typed;
   // A keystroke read in part, and when its next byte is due at the latest.
   std::vector<std::uint8_t> keyBytes;
