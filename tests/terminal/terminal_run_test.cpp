@@ -317,7 +317,8 @@ TEST_F(TerminalRun, StoppedAndContinuedFromTheShell) {
   std::this_thread::sleep_for(std::chrono::seconds(2));
   EXPECT_TRUE(WaitUntil([&] {
     return ReadWhole(dir_ / "stopped.stty") == ReadWhole(dir_ / "before.stty");
-  })) << "the shell's modes while stopped";
+  })) << "the shell's modes while stopped: "
+      << ReadWhole(dir_ / "stopped.stty") << " against " << ReadWhole(dir_ / "before.stty");
   pane_->Type("fg");
   pane_->Keys({"Enter"});
   ASSERT_TRUE(WaitUntil([&] { return pane_->Variable("alternate_on") == "1"; }));
