@@ -56,15 +56,16 @@ inline constexpr int kMostUnansweredRequests = 3;
 // A terminal that took longer than this over its last frame is not given the last screen at
 // the end: the key gives it back at once.
 inline constexpr std::int64_t kSlowFrame_ns = 25'000'000;
-// A slow terminal gets the next frame at a pace: at most kPaceMargin times what it read a
-// second last time, from kPaceAhead_ns before the frame began. What it has not read is then
-// never much more than that, rather than all the kernel holds (several KiB a pseudo-terminal
-// keeps beyond the reach of a flush), and a terminal that has sped up is followed within a
-// few frames (kPaceGrowth).
-inline constexpr double kPaceMargin = 1.1;
-// A paced frame that the terminal read as fast as it went out: the pace grows by this much.
-inline constexpr double kPaceGrowth = 1.1;
+// A terminal slow over its last frame of kPaceSampleBytes or more (a smaller one shows its
+// round trip, not its pace) gets the next frames at a pace: at most kPaceMargin times what
+// it read a second then, from kPaceAhead_ns before the frame began. What it has not read is
+// then never much more than that, rather than all the kernel holds (several KiB a
+// pseudo-terminal keeps beyond the reach of a flush). A paced frame that the terminal
+// answers within kPaceAhead_ns of its end went slower than the terminal reads: the pace
+// grows by kPaceGrowth, so a terminal that has sped up is followed within a few frames.
 inline constexpr std::size_t kPaceSampleBytes = 4096;
+inline constexpr double kPaceMargin = 1.1;
+inline constexpr double kPaceGrowth = 1.1;
 inline constexpr std::int64_t kPaceAhead_ns = 5'000'000;
 
 // What the frontend did, for measurements.
