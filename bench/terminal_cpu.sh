@@ -12,17 +12,8 @@ set -euo pipefail
 bin=$(realpath "${1:?usage: terminal_cpu.sh MAZEWALK [SECONDS]}")
 seconds=${2:-20}
 command -v Xvfb >/dev/null || exit 0
-work=$(mktemp -d)
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null; wait 2>/dev/null; rm -rf "$work"' EXIT
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=:$(head -n 1 "$work/display")
-
-cpu_ns() {
-  cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ sum += $1 } END { printf "%.0f", sum }'
-}
+. "$(dirname "$0")/x_server.sh"
+start_x_server 1600x1000
 
 # The processes from ROOT down, leaving out SKIP and what is under it.
 tree() {

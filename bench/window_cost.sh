@@ -9,18 +9,10 @@ set -euo pipefail
 bin=${1:?usage: window_cost.sh MAZEWALK [SECONDS]}
 seconds=${2:-20}
 command -v Xvfb >/dev/null || exit 0
-work=$(mktemp -d)
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null; wait 2>/dev/null; rm -rf "$work"' EXIT
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-display=:$(head -n 1 "$work/display")
+. "$(dirname "$0")/x_server.sh"
+start_x_server 1280x1024
 
-cpu_ns() {
-  cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ sum += $1 } END { printf "%.0f", sum }'
-}
-DISPLAY=$display "$bin" --display window --trace "$work/trace.jsonl" &
+"$bin" --display window --trace "$work/trace.jsonl" &
 pid=$!
 sleep 2  # past the start, with the maze growing
 before=$(cpu_ns $pid)

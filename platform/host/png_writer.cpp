@@ -2,8 +2,6 @@
 
 #include <png.h>
 
-#include "platform/pc/palette.h"
-
 namespace host {
 namespace {
 
@@ -38,19 +36,20 @@ struct PngWrite {
 
 // libpng reports failures by longjmp; kept in a function of its own with no objects that
 // need destroying between the setjmp and the writes.
-bool WriteRows(PngWrite& write, Output* out, int width, int height, const std::uint8_t* pixels) {
+bool WriteRows(PngWrite& write, Output* out, int width, int height, const std::uint8_t* pixels,
+               const png_color* palette, const PngEncoding& encoding) {
   if (setjmp(png_jmpbuf(write.png))) return false;
   png_set_write_fn(write.png, out, Append, Flush);
-  png_set_IHDR(write.png, write.info, static_cast<png_uint_32>(width),
-               static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_color palette[16];
-  for (int i = 0; i < 16; ++i) {
-    const pc::Rgb& colour = pc::kDefaultPalette[static_cast<std::size_t>(i)];
-    palette[i] = {colour.red, colour.green, colour.blue};
+  if (encoding.compressionLevel >= 0) {
+    png_set_compression_level(write.png, encoding.compressionLevel);
   }
+  if (encoding.filterUp) png_set_filter(write.png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+  png_set_IHDR(write.png, write.info, static_cast<png_uint_32>(width),
+               static_cast<png_uint_32>(height), encoding.bitDepth, PNG_COLOR_TYPE_PALETTE,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_set_PLTE(write.png, write.info, palette, 16);
   png_write_info(write.png, write.info);
+  if (encoding.bitDepth < 8) png_set_packing(write.png);  // the rows have a pixel a byte
   for (int y = 0; y < height; ++y) {
     png_write_row(write.png, pixels + static_cast<std::ptrdiff_t>(y) * width);
   }
@@ -60,17 +59,21 @@ bool WriteRows(PngWrite& write, Output* out, int width, int height, const std::u
 
 }  // namespace
 
-bool EncodePalettePng(int width, int height, std::span<const std::uint8_t> pixels,
-                      std::string& png) {
+bool EncodePalettePng(int width, int height, std::span<const std::uint8_t> pixels, std::string& png,
+                      const pc::Palette& palette, const PngEncoding& encoding) {
   png.clear();
   if (width <= 0 || height <= 0 ||
       pixels.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {
     return false;
   }
+  png_color colours[16];
+  for (std::size_t i = 0; i < 16; ++i) {
+    colours[i] = {palette[i].red, palette[i].green, palette[i].blue};
+  }
   PngWrite write;
   if (write.png == nullptr || write.info == nullptr) return false;
   Output out{&png};
-  return WriteRows(write, &out, width, height, pixels.data()) && !out.failed;
+  return WriteRows(write, &out, width, height, pixels.data(), colours, encoding) && !out.failed;
 }
 
 }  // namespace host

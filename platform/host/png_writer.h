@@ -1,15 +1,26 @@
-// An 8-bit palette PNG of a graphics screen in the adapter's default 16-colour palette.
+// Palette PNGs of 16-colour pictures: the captures, and the terminal's pixel images.
 #pragma once
 
 #include <cstdint>
 #include <span>
 #include <string>
 
+#include "platform/pc/palette.h"
+
 namespace host {
 
-// pixels: width × height colour numbers 0–15, row by row. False when they cannot be
-// encoded.
-bool EncodePalettePng(int width, int height, std::span<const std::uint8_t> pixels,
-                      std::string& png);
+// How the picture is written. The default is the captures': eight bits a pixel, libpng's
+// own compression and row filters.
+struct PngEncoding {
+  int bitDepth = 8;           // 8, or 4 (two pixels a byte in the file)
+  int compressionLevel = -1;  // zlib's 0 to 9; -1 libpng's default
+  bool filterUp = false;      // every row as its difference from the one above
+};
+
+// pixels: width × height colour numbers 0–15, row by row, one a byte. False when they cannot
+// be encoded.
+bool EncodePalettePng(int width, int height, std::span<const std::uint8_t> pixels, std::string& png,
+                      const pc::Palette& palette = pc::kDefaultPalette,
+                      const PngEncoding& encoding = {});
 
 }  // namespace host

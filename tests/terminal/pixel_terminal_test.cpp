@@ -226,9 +226,8 @@ TEST_P(PixelTerminal, TheFrameOnTheScreenIsTheVirtualScreenPixelForPixel) {
   }
   EXPECT_EQ(wrong, 0) << "of " << box.width * box.height << " screen pixels";
   if (wrong > 0) {  // kept for a look, next to the test binary
-    const std::string name = std::string("pixel_terminal_") +
-                             testing::UnitTest::GetInstance()->current_test_info()->name() + ".ppm";
-    std::string fileName = name;
+    std::string fileName = std::string("pixel_terminal_") +
+                           testing::UnitTest::GetInstance()->current_test_info()->name() + ".ppm";
     std::replace(fileName.begin(), fileName.end(), '/', '_');
     std::FILE* file = std::fopen(fileName.c_str(), "wb");
     if (file != nullptr) {

@@ -2,8 +2,8 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/pc/palette.h"
@@ -16,12 +16,13 @@ void AppendCursorTo(std::string& out, int column, int row);
 // A number in decimal.
 void AppendNumber(std::string& out, long long value);
 
-// A PNG of palette indices (four bits a pixel) in the palette's 16 colours; empty when
-// libpng fails.
-std::vector<std::uint8_t> PalettePng(const std::vector<std::uint8_t>& pixels, int width, int height,
-                                     const pc::Palette& palette);
+// The PNG of a picture (colour numbers, row by row) in the palette's 16 colours, as small as
+// the terminal's frames need (host::EncodePalettePng, four bits a pixel); empty when it
+// cannot be encoded.
+std::string PalettePng(const std::vector<std::uint8_t>& pixels, int width, int height,
+                       const pc::Palette& palette);
 
 // Standard base64 (RFC 4648, with '=' padding).
-void AppendBase64(std::string& out, std::span<const std::uint8_t> bytes);
+void AppendBase64(std::string& out, std::string_view bytes);
 
 }  // namespace host::terminal

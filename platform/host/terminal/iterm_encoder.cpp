@@ -12,7 +12,7 @@ std::string EncodeIterm(const PixelFrame& frame, const pc::Palette& palette,
                         const PixelPlacement& placement, PixelRect changed) {
   const PixelRect screen = ScreenRectOf(placement, changed);
   if (screen.Empty()) return {};
-  const std::vector<std::uint8_t> png =
+  const std::string png =
       PalettePng(ScalePixels(frame, placement, screen), screen.width_px, screen.height_px, palette);
   if (png.empty()) return {};
   std::string out;

@@ -20,7 +20,7 @@ constexpr int kTileSide_px = 128;
 void AppendCommand(std::string& out, std::string_view keys, std::string_view moreKeys,
                    const PixelFrame& frame, const pc::Palette& palette,
                    const PixelPlacement& placement, PixelRect screen) {
-  const std::vector<std::uint8_t> png =
+  const std::string png =
       PalettePng(ScalePixels(frame, placement, screen), screen.width_px, screen.height_px, palette);
   std::string payload;
   AppendBase64(payload, png);

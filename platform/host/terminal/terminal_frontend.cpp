@@ -253,7 +253,7 @@ WriteOutcome WriteFrameBytes(TerminalFrontend& frontend, FrameInFlight& frame, i
     frame.asks = true;
     status.frameStart_ns = WallNow_ns();
     status.frameBytes = frame.rest.size();
-    status.paced = status.answering && status.slowReader && status.readRate_Bps > 0;
+    status.paced = status.slowReader;  // set only by a reply, with the rate it showed
   }
   // A slow terminal is given its frame no faster than it reads.
   std::string_view bytes = frame.rest;

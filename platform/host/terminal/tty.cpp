@@ -231,11 +231,14 @@ TtySession::TtySession(const TtyOptions& options) {
     InstallHandlers();
     handlersInstalled_ = true;
   }
-  if (screen_) {
-    const long entered =
-        WriteUntil(fd_, kEnterSequence, Clock::now() + std::chrono::milliseconds(kRestoreWait_ms));
-    if (entered > 0) bytesWritten_ += static_cast<std::uint64_t>(entered);
-  }
+  EnterScreen();
+}
+
+void TtySession::EnterScreen() {
+  if (!screen_) return;
+  const long entered =
+      WriteUntil(fd_, kEnterSequence, Clock::now() + std::chrono::milliseconds(kRestoreWait_ms));
+  if (entered > 0) bytesWritten_ += static_cast<std::uint64_t>(entered);
 }
 
 void TtySession::RestoreWithSignalsBlocked() {
@@ -276,11 +279,7 @@ bool TtySession::TakeBack() {
   gSavedTermios = saved_;
   gRestoreArmed = 1;
   givenBack_ = false;
-  if (screen_) {
-    const long entered =
-        WriteUntil(fd_, kEnterSequence, Clock::now() + std::chrono::milliseconds(kRestoreWait_ms));
-    if (entered > 0) bytesWritten_ += static_cast<std::uint64_t>(entered);
-  }
+  EnterScreen();
   return true;
 }
 

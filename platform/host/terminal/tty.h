@@ -144,6 +144,8 @@ class TtySession {
   std::uint64_t bytesWritten_ = 0;
 
   void RestoreWithSignalsBlocked();
+  // The alternate screen and the hidden cursor, for a session with a screen.
+  void EnterScreen();
   WriteOutcome WriteRest(std::string_view bytes, std::chrono::steady_clock::time_point deadline,
                          std::size_t* written);
 };
