@@ -211,7 +211,7 @@ bool Compare(const char* clockName, host::ClockMode clock) {
   host::Options options;
   options.display = host::DisplayKind::None;
   options.clock = clock;
-  options.unlimitedSpeed = clock == host::ClockMode::Real;  // --speed max
+  if (clock == host::ClockMode::Real) options.speed = {std::nullopt};  // --speed max
   std::string error;
   if (!platform::StartSession(options, error)) {
     std::fprintf(stderr, "cannot start: %s\n", error.c_str());

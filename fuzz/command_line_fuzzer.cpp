@@ -45,9 +45,10 @@ bool IsOnePrintableLine(std::string_view message) {
 }
 
 void CheckOptions(const host::Options& options) {
-  fuzz::Check(options.unlimitedSpeed || (options.speed >= 0.1 && options.speed <= 1000),
-              "speed in range");
-  fuzz::Check(!(options.unlimitedSpeed && options.clock == host::ClockMode::Virtual),
+  fuzz::Check(
+      host::IsMax(options.speed) || (*options.speed.factor >= 0.1 && *options.speed.factor <= 1000),
+      "speed in range");
+  fuzz::Check(!(host::IsMax(options.speed) && options.clock == host::ClockMode::Virtual),
               "no unlimited speed on the virtual clock");
   fuzz::Check(std::is_sorted(options.presses.begin(), options.presses.end(),
                              [](const host::ScheduledKey& a, const host::ScheduledKey& b) {

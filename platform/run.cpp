@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/host/help.h"
 #include "platform/host/signals.h"
 #include "platform/host/version.h"
 #include "platform/keyboard.h"
@@ -178,7 +179,7 @@ void SetMazeStart(host::Options& options, void (*program)()) {
   options.machine.startSeconds = startSeconds;
   options.startTimeGiven = true;
   if (!firstRead_ns) return;
-  const double call_ns = static_cast<double>(host::CallCost_ns(options));
+  const double call_ns = static_cast<double>(host::CallCost_ns(options.speed));
   const double tick_ns = 1e9 / pc::kTickHz;
   double tickAt_ns = static_cast<double>(*firstRead_ns) + (*options.maze + 0.5) * call_ns;
   // Later than a tick from the start: a tick comes before the first read, and the one

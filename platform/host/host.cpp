@@ -106,7 +106,7 @@ bool StartHost(Host& host, const Options& options, pc::Machine& machine, std::st
     AbandonCapture(host.capture);
     return false;
   }
-  host.pacing = StartPacing(options);
+  host.pacing = StartPacing(options.clock, options.speed);
   host.nextSlice_ns = kPaceSlice_ns;
   host.nextFrame_ns = 0;
   PlanDeadline(host, machine);

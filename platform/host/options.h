@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/pace.h"
 #include "platform/pc/machine.h"
 
 namespace host {
 
 enum class DisplayKind { None, Terminal, Window };
-enum class ClockMode { Real, Virtual };
 // How the terminal draws pixels: Auto takes the best the terminal answers for (cells
 // under tmux and screen); Cells draws in character cells.
 enum class PixelProtocol { Auto, Kitty, Sixel, Iterm, Cells };
@@ -31,8 +31,7 @@ struct Options {
   bool fullscreen = false;                // the window display
   std::optional<std::uint64_t> windowId;  // an existing X window to draw into
   ClockMode clock = ClockMode::Real;
-  double speed = 1.0;
-  bool unlimitedSpeed = false;
+  Speed speed{};
   std::vector<ScheduledKey> presses;  // in time order
   std::string captureDir;
   std::string tracePath;
@@ -56,7 +55,5 @@ struct ParsedCommandLine {
 // Every option is checked, alone and with the others, and the start screen read; nothing
 // is created or opened for writing. Never throws.
 ParsedCommandLine ParseCommandLine(int argc, const char* const* argv);
-// --help: made from the same table of options the parser reads.
-std::string HelpText();
 
 }  // namespace host

@@ -1,33 +1,16 @@
 #include "platform/host/pacing.h"
 
-#include <cmath>
+#include <algorithm>
 #include <ctime>
 #include <thread>
 
-#include "platform/pc/timer.h"
-
 namespace host {
 
-std::int64_t CallCost_ns(const Options& options) {
-  return options.unlimitedSpeed
-             ? 0
-             : std::llround(static_cast<double>(kServiceCallCost_ns) / options.speed);
-}
-
-std::uint32_t LargestMazeNumber(const Options& options) {
-  const std::int64_t cost_ns = CallCost_ns(options);
-  if (cost_ns <= 0) return 0;
-  // A count of N needs the tick to fall half a call past the N-th read: see the probe of
-  // the start time in the run.
-  const double tick_ns = 1e9 / pc::kTickHz;
-  return static_cast<std::uint32_t>(std::floor(tick_ns / static_cast<double>(cost_ns) - 0.5));
-}
-
-Pacing StartPacing(const Options& options) {
+Pacing StartPacing(ClockMode clock, const Speed& speed) {
   Pacing pacing;
-  pacing.clock = options.clock;
-  pacing.unlimited = options.unlimitedSpeed;
-  pacing.callCost_ns = CallCost_ns(options);
+  pacing.clock = clock;
+  pacing.unlimited = IsMax(speed);
+  pacing.callCost_ns = CallCost_ns(speed);
   if (pacing.clock == ClockMode::Real) pacing.wallStart = std::chrono::steady_clock::now();
   return pacing;
 }

@@ -6,13 +6,10 @@
 #include <chrono>
 #include <cstdint>
 
-#include "platform/host/options.h"
+#include "platform/host/pace.h"
 
 namespace host {
 
-// At --speed 1 a service call takes this long: a whole maze of about 74,000 steps then
-// takes about 30 seconds, the pace of a fast PC of the period.
-inline constexpr std::int64_t kServiceCallCost_ns = 17'000;
 // The real clock catches up with emulated time in slices of this length.
 inline constexpr std::int64_t kPaceSlice_ns = 10'000'000;
 
@@ -23,13 +20,7 @@ struct Pacing {
   std::chrono::steady_clock::time_point wallStart{};
 };
 
-Pacing StartPacing(const Options& options);
-// The emulated time of one service call at the options' speed (0 at --speed max).
-std::int64_t CallCost_ns(const Options& options);
-// The largest maze number (--maze) at the options' speed: the most passes the program's
-// speed calibration can count within one timer tick, one a service call. 0 at --speed max,
-// where there is no such number.
-std::uint32_t LargestMazeNumber(const Options& options);
+Pacing StartPacing(ClockMode clock, const Speed& speed);
 // Wall time since the start, in nanoseconds.
 std::int64_t WallElapsed_ns(const Pacing& pacing);
 // After the process was stopped (job control): the wall clock's origin moves on by the time

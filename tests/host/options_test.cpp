@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/help.h"
+
 namespace host {
 namespace {
 

@@ -58,7 +58,7 @@ TEST(ServiceTimeAtFullSpeed, PollsBringEmulatedTimeUpToTheWallClock) {
   // At --speed max a call costs nothing; the key poll is where emulated time catches up.
   host::Options options;
   options.display = host::DisplayKind::None;
-  options.unlimitedSpeed = true;
+  options.speed = {std::nullopt};
   std::string error;
   ASSERT_TRUE(platform::StartSession(options, error)) << error;
   platform::Session& session = platform::TheSession();
