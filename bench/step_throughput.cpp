@@ -17,6 +17,7 @@
 #include "flow/walk.h"
 #include "platform/display.h"
 #include "platform/keyboard.h"
+#include "platform/random.h"
 #include "platform/runtime.h"
 #include "platform/session.h"
 
@@ -195,7 +196,7 @@ bool SameMaze(const Walk& plain, const platform::Session& session) {
   return pixels.size() == sizeof plain.pixels &&
          std::memcmp(pixels.data(), plain.pixels, sizeof plain.pixels) == 0 &&
          walk.x == static_cast<float>(plain.x) && walk.y == static_cast<float>(plain.y) &&
-         RandomState == plain.random;
+         session.randomState == plain.random;
 }
 
 void Figure(const char* name, double value, const char* unit, const std::string& target) {

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <string>
 
-#include "platform/keyboard.h"
 #include "platform/session.h"
 
 using platform::Session;

@@ -37,6 +37,8 @@ struct FastPath {
   const bool* unlimited = nullptr;
   const bool* nothingToFeed = nullptr;
   std::uint64_t* polls = nullptr;
+  // The random generator's state (Session::randomState).
+  std::uint32_t* randomState = nullptr;
 };
 
 extern const FastPath gFastPath;

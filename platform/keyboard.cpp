@@ -1,10 +1,8 @@
-// Keyboard, clock and random-number services.
+// The keyboard service: the key poll's full path.
 #include "platform/keyboard.h"
 
-#include <bit>
 #include <cstdio>
 
-#include "platform/pc/bios_data_area.h"
 #include "platform/pc/key_table.h"
 #include "platform/pc/keyboard.h"
 #include "platform/session.h"
@@ -12,12 +10,7 @@
 using platform::Session;
 using platform::TheSession;
 
-std::uint32_t RandomState = kRandomStart;
-
 namespace {
-
-// The low byte of the BIOS tick count, as the program addresses it from segment 0000h.
-constexpr std::uint16_t kTickByte = 0x0400 + pc::bda::kTimerTicks;
 
 // Extended keys the poll passes on as the two bytes 0, scan code; others are dropped.
 bool IsReportedScanCode(std::uint8_t scan) {
@@ -71,27 +64,4 @@ std::string platform::PollKeyFullPath(CallSite site) {
     return ReturnKey(session, std::string{'\0', static_cast<char>(scan)});
   }
   return {};
-}
-
-std::uint8_t ReadBiosByte(const std::uint16_t& offset, const CallSite& site) {
-  (void)site;
-  Session& session = TheSession();
-  host::Sync(session.host, session.machine);
-  if (session.probingTickReads && offset == kTickByte) {
-    throw platform::TickRead{session.machine.timer.now_ns};
-  }
-  platform::SelectSegment(session, 0x0000);
-  return platform::ReadThroughSegment(session, offset);
-}
-
-void SeedRandom(const double& seed, const CallSite& site) {
-  (void)site;
-  Session& session = TheSession();
-  host::Spend(session.host, session.machine);
-  const auto bits = std::bit_cast<std::uint64_t>(seed);
-  const auto k = static_cast<std::uint32_t>(((bits >> 32) ^ (bits >> 48)) & 0xFFFF);
-  RandomState = (RandomState & 0xFF) | (k << 8);
-  char fields[64];
-  std::snprintf(fields, sizeof fields, ",\"seed\":%.17g", seed);
-  platform::TraceEvent(session, "seed", fields);
 }

@@ -3,7 +3,6 @@
 #include "platform/session.h"
 
 #include "platform/fast_path.h"
-#include "platform/keyboard.h"
 #include "platform/pc/bios_data_area.h"
 #include "platform/pc/display.h"
 
@@ -32,6 +31,7 @@ constinit const FastPath gFastPath{
     .unlimited = &gSession.host.pacing.unlimited,
     .nothingToFeed = &gSession.nothingToFeed,
     .polls = &gSession.polls,
+    .randomState = &gSession.randomState,
 };
 
 namespace {
@@ -51,7 +51,6 @@ StartupRecord TakeStartupRecord(const pc::Machine& machine) {
 bool StartSession(const host::Options& options, std::string& error) {
   Session& session = gSession;
   session = Session{};
-  RandomState = kRandomStart;
   if (!host::StartHost(session.host, options, session.machine, error)) return false;
   session.nothingToFeed = host::NothingToFeed(session.host);
   session.keyboardFunctions = pc::DetectKeyboardFunctions(session.machine.memory);
@@ -86,7 +85,7 @@ void ChangeVideoMode(Session& session, std::uint8_t biosMode, int rows) {
 }
 
 void TraceEvent(Session& session, std::string_view event, std::string_view fields) {
-  host::Trace(session.host, session.machine, RandomState, session.polls, event, fields);
+  host::Trace(session.host, session.machine, session.randomState, session.polls, event, fields);
 }
 
 }  // namespace platform

@@ -10,6 +10,7 @@
 #include "platform/host/host.h"
 #include "platform/pc/machine.h"
 #include "platform/pc/program_memory.h"
+#include "platform/random.h"
 #include "platform/string_space.h"
 
 namespace platform {
@@ -32,7 +33,8 @@ struct Session {
   bool displayUsed = false;    // a display operation has run
   bool nothingToFeed = false;  // host::NothingToFeed, settled when the host starts
   std::uint64_t polls = 0;
-  std::string consoleEcho;  // what the error report showed on the virtual console
+  std::uint32_t randomState = kRandomStart;  // RandomState, the generator's 24 bits
+  std::string consoleEcho;                   // what the error report showed on the virtual console
   // The string space of the data segment. Strings hold it weakly, so the strings of an
   // earlier session read as empty and give nothing back to a later one.
   std::shared_ptr<StringSpace> strings = std::make_shared<StringSpace>();

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/display.h"
-#include "platform/keyboard.h"
+#include "platform/random.h"
 #include "tests/platform/session_fixture.h"
 
 namespace {
@@ -101,7 +101,7 @@ class WalkTest : public testing_support::SessionTest {
 };
 
 TEST_F(WalkTest, FirstStepFindsAllFourNeighboursInOrder) {
-  RandomState = StateBeforeDraw(0);  // r = 0 picks the first candidate
+  session.randomState = StateBeforeDraw(0);  // r = 0 picks the first candidate
   WalkStep();
   EXPECT_EQ(At(160, 100), TrailColour);
   EXPECT_EQ(walk.count, 4);
@@ -116,11 +116,11 @@ TEST_F(WalkTest, FirstStepFindsAllFourNeighboursInOrder) {
 }
 
 TEST_F(WalkTest, DrawJustBelowAWholeNumberPicksTheLowerCandidate) {
-  RandomState = StateBeforeDraw(0xFFFFFF);  // r * 4 = 3.99999976
+  session.randomState = StateBeforeDraw(0xFFFFFF);  // r * 4 = 3.99999976
   WalkStep();
   EXPECT_EQ(walk.x, 160);
   EXPECT_EQ(walk.y, 101) << "south, the last of four";
-  RandomState = StateBeforeDraw(0x555555);  // r * 3 = 0.99999994 picks index 0
+  session.randomState = StateBeforeDraw(0x555555);  // r * 3 = 0.99999994 picks index 0
   WalkStep();
   EXPECT_EQ(walk.count, 3) << "the parent north is lit";
   EXPECT_EQ(walk.x, 159);
@@ -169,12 +169,12 @@ TEST_F(WalkTest, DeadEndBacksOutOnePixelWithoutDrawing) {
   Put(161, 102, DeadEndColour);
   walk.x = 161;
   walk.y = 100;
-  const auto before = RandomState;
+  const auto before = session.randomState;
   WalkStep();
   EXPECT_EQ(At(161, 100), DeadEndColour);
   EXPECT_EQ(walk.x, 160);
   EXPECT_EQ(walk.y, 100);
-  EXPECT_EQ(RandomState, before) << "no random number in a dead end";
+  EXPECT_EQ(session.randomState, before) << "no random number in a dead end";
 }
 
 TEST_F(WalkTest, FindTrailNeighbourWithTheSameVariablesMovesOnePixel) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/bios.h"
 #include "platform/pc/bios_data_area.h"
 #include "platform/pc/keyboard.h"
 #include "tests/platform/session_fixture.h"

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "platform/keyboard.h"
+#include "platform/random.h"
 #include "platform/runtime.h"
 #include "tests/platform/session_fixture.h"
 
@@ -16,41 +16,41 @@ class RandomTest : public testing_support::SessionTest {
 };
 
 TEST_F(RandomTest, UnseededFirstDrawFromTheStartValue) {
-  EXPECT_EQ(RandomState, 0x050000u);
+  EXPECT_EQ(session.randomState, 0x050000u);
   const float r = NextRandom();
-  EXPECT_EQ(RandomState, 0xB49EC3u);
+  EXPECT_EQ(session.randomState, 0xB49EC3u);
   EXPECT_EQ(r, 11837123.0f / 16777216.0f);
 }
 
 TEST_F(RandomTest, SeedingReplacesTheMiddleAndHighBytesOnly) {
   SeedRandom(1000.0);
-  EXPECT_EQ(RandomState, 0x008F00u);
+  EXPECT_EQ(session.randomState, 0x008F00u);
   EXPECT_EQ(NextRandom(), static_cast<float>(0xBDF1C3) / 16777216.0f);
-  EXPECT_EQ(RandomState, 0xBDF1C3u);
+  EXPECT_EQ(session.randomState, 0xBDF1C3u);
   EXPECT_NEAR(NextRandom(), 0.4710308, 1e-7);
-  EXPECT_EQ(RandomState, 0x78957Au);
+  EXPECT_EQ(session.randomState, 0x78957Au);
 
-  RandomState = 0x123456;
+  session.randomState = 0x123456;
   SeedRandom(0.0);
-  EXPECT_EQ(RandomState, 0x000056u) << "bits 0-7 stay";
+  EXPECT_EQ(session.randomState, 0x000056u) << "bits 0-7 stay";
   SeedRandom(-0.0);  // sign bit is in bits 48-63
-  EXPECT_EQ(RandomState, 0x800056u);
+  EXPECT_EQ(session.randomState, 0x800056u);
 }
 
 TEST_F(RandomTest, FullPeriodAndNeverOne) {
   // The generator visits all 2^24 states before repeating; 0 occurs, 1 never.
-  RandomState = 0;
+  session.randomState = 0;
   bool sawZero = false;
   for (std::uint32_t i = 0; i < (1u << 24); ++i) {
     const float r = NextRandom();
     ASSERT_LT(r, 1.0f);
     sawZero = sawZero || r == 0.0f;
     if (i + 1 < (1u << 24)) {
-      ASSERT_NE(RandomState, 0u) << "period shorter than 2^24 at " << i;
+      ASSERT_NE(session.randomState, 0u) << "period shorter than 2^24 at " << i;
     }
   }
   EXPECT_TRUE(sawZero);
-  EXPECT_EQ(RandomState, 0u);
+  EXPECT_EQ(session.randomState, 0u);
 }
 
 TEST(RoundToInt16, TiesGoToEvenAndOverflowIsError6) {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/keyboard.h"
+#include "platform/bios.h"
 #include "platform/pc/program_memory.h"
 #include "tests/platform/session_fixture.h"
 

@@ -11,6 +11,7 @@
 #include "platform/keyboard.h"
 #include "platform/pc/bios_data_area.h"
 #include "platform/pc/keyboard.h"
+#include "platform/random.h"
 #include "tests/platform/session_fixture.h"
 
 namespace {

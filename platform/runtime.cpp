@@ -1,5 +1,8 @@
-// The run from start-up to exit: the command line, the machine and its host, the DOS
-// version check, the program, the error report and the end of run.
+// The runtime's failures and the run (runtime.h): the run from start-up to exit, with the
+// command line, the machine and its host, the DOS version check, the program, the error
+// report and the end of run.
+#include "platform/runtime.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -12,8 +15,6 @@
 #include "platform/host/help.h"
 #include "platform/host/signals.h"
 #include "platform/host/version.h"
-#include "platform/keyboard.h"
-#include "platform/runtime.h"
 #include "platform/session.h"
 
 namespace platform {
