@@ -34,7 +34,7 @@ struct BareWalk {
   std::uint8_t pixels[200][320] = {};
   int x = 160;
   int y = 100;
-  std::uint32_t random = kRandomStart;
+  std::uint32_t random = platform::kRandomStart;
   std::uint16_t keyHead = 0;  // a byte store to pixels may change these, so each poll reads them
   std::uint16_t keyTail = 0;
 
@@ -101,7 +101,7 @@ struct FloatWalk {
   float count = 0;
   std::int16_t candX[4] = {};
   std::int16_t candY[4] = {};
-  std::uint32_t random = kRandomStart;
+  std::uint32_t random = platform::kRandomStart;
   std::uint16_t keyHead = 0;
   std::uint16_t keyTail = 0;
 

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
+#include "platform/host/command_line.h"
 #include "platform/host/cp437.h"
-#include "platform/host/options.h"
 #include "platform/pc/display.h"
 
 namespace {

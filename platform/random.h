@@ -1,5 +1,6 @@
 // The random-number service: the program's seedable pseudo-random generator, a 24-bit
-// linear congruential generator whose state (RandomState) the session holds.
+// linear congruential generator whose state (RandomState) the session holds, with its start
+// value (platform::kRandomStart).
 #pragma once
 
 #include <cstdint>
@@ -7,8 +8,6 @@
 #include "platform/fast_path.h"
 #include "platform/runtime.h"
 
-// RandomState: 24 bits, from this start value until the first seeding or draw.
-inline constexpr std::uint32_t kRandomStart = 0x050000;
 inline constexpr std::uint32_t kRandomMultiplier = 0xFD43FD;
 inline constexpr std::uint32_t kRandomIncrement = 0xC39EC3;
 inline constexpr std::uint32_t kRandomMask = 0xFFFFFF;

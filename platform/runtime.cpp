@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/host/command_line.h"
 #include "platform/host/help.h"
 #include "platform/host/signals.h"
 #include "platform/host/version.h"

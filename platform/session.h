@@ -10,10 +10,13 @@
 #include "platform/host/host.h"
 #include "platform/pc/machine.h"
 #include "platform/pc/program_memory.h"
-#include "platform/random.h"
 #include "platform/string_space.h"
 
 namespace platform {
+
+// RandomState, the random generator's 24 bits (random.h), holds this until the first seeding
+// or draw.
+inline constexpr std::uint32_t kRandomStart = 0x050000;
 
 // What the display looked like before the program's first statement.
 struct StartupRecord {
@@ -33,7 +36,7 @@ struct Session {
   bool displayUsed = false;    // a display operation has run
   bool nothingToFeed = false;  // host::NothingToFeed, settled when the host starts
   std::uint64_t polls = 0;
-  std::uint32_t randomState = kRandomStart;  // RandomState, the generator's 24 bits
+  std::uint32_t randomState = kRandomStart;  // RandomState
   std::string consoleEcho;                   // what the error report showed on the virtual console
   // The string space of the data segment. Strings hold it weakly, so the strings of an
   // earlier session read as empty and give nothing back to a later one.

@@ -1,4 +1,5 @@
-// The host's command line: how the virtual PC is paced, shown, fed and watched.
+// The host's options: how the virtual PC is paced, shown, fed and watched, as the command
+// line (command_line.h) sets them.
 #pragma once
 
 #include <cstdint>
@@ -44,16 +45,5 @@ struct Options {
   // (the start time's probe reads none).
   bool consoleKeys = true;
 };
-
-struct ParsedCommandLine {
-  Options options{};
-  bool help = false;
-  bool version = false;
-  std::string error;  // one line, empty when the command line is good
-};
-
-// Every option is checked, alone and with the others, and the start screen read; nothing
-// is created or opened for writing. Never throws.
-ParsedCommandLine ParseCommandLine(int argc, const char* const* argv);
 
 }  // namespace host

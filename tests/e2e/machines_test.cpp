@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <fstream>
 
-#include "platform/host/options.h"
+#include "platform/host/command_line.h"
 #include "platform/pc/bios_data_area.h"
 #include "platform/session.h"
 #include "tests/e2e/observed_run.h"

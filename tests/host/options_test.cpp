@@ -1,5 +1,5 @@
 // The command line's display options: what each value stores and which values are refused.
-#include "platform/host/options.h"
+#include "platform/host/command_line.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/host/options.h"
+#include "platform/host/command_line.h"
 
 #include <algorithm>
 #include <charconv>
