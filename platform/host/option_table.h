@@ -1,6 +1,6 @@
-// The command line's one table of options, read by both the parser (command_line.cpp) and --help
-// (help.cpp): each option's names, what it takes and its paragraph of help; the names of
-// each option's choices; and the lists of names that the errors and the help both write.
+// The command line's one table of options, read by both the parser (command_line.cpp) and
+// --help (help.cpp): each option's names, what it takes and its paragraph of help; the names
+// of each option's choices; and the lists of names that the errors and the help both write.
 #pragma once
 
 #include <cstddef>
