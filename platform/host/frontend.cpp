@@ -43,13 +43,13 @@ bool StartFrontend(Frontend& frontend, DisplayKind kind, const Options& options,
       break;
     case DisplayKind::Terminal: {
       frontend.terminal = std::make_unique<terminal::TerminalFrontend>();
-      terminal::PictureOptions picture;
-      picture.pixels = options.pixels;
-      if (!terminal::StartTerminalFrontend(*frontend.terminal, {}, error, picture)) {
+      terminal::TerminalStartOptions start;
+      start.pixels = options.pixels;
+      start.cells = options.cells;
+      if (!terminal::StartTerminalFrontend(*frontend.terminal, {}, error, start)) {
         frontend.terminal.reset();
         return false;
       }
-      frontend.terminal->cellPicture.cells = options.cells;
       break;
     }
     case DisplayKind::Window: {

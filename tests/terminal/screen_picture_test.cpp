@@ -16,7 +16,7 @@ pc::Machine Booted(const pc::MachineConfig& config = {}) {
   return machine;
 }
 
-TEST(ScreenPicture, WhereEveryPixelFitsAPixelLandsInItsOwnSubCells) {
+TEST(CellFrame, WhereEveryPixelFitsAPixelLandsInItsOwnSubCells) {
   pc::Machine machine = Booted();
   pc::SetVideoMode(machine.memory, machine.display, pc::kMode320x200x16);
   pc::SetPixel(machine.display, 5, 3, 14);
@@ -38,9 +38,9 @@ TEST(ScreenPicture, WhereEveryPixelFitsAPixelLandsInItsOwnSubCells) {
       {{533, 200}, CellStyle::Ascii, CellEncoding::kAscii, 8, 3, {U'#', 14, 0}},
   };
   for (const auto& c : cases) {
-    PictureSettings settings;
+    CellPictureSettings settings;
     settings.cells = c.style;
-    const ScreenPicture picture = PictureOfScreen(machine, c.terminal, settings);
+    const CellFrame picture = CellFrameOfScreen(machine, c.terminal, settings);
     ASSERT_EQ(picture.layout.encoding, c.encoding) << c.terminal.columns;
     EXPECT_EQ(CellAt(picture.cells, c.column, c.row), c.cell) << c.terminal.columns;
     int drawn = 0;
@@ -48,19 +48,19 @@ TEST(ScreenPicture, WhereEveryPixelFitsAPixelLandsInItsOwnSubCells) {
       drawn += cell.glyph != U' ';
     EXPECT_EQ(drawn, 1) << c.terminal.columns;
   }
-  const ScreenPicture small = PictureOfScreen(machine, {19, 12});
+  const CellFrame small = CellFrameOfScreen(machine, {19, 12});
   EXPECT_EQ(small.layout.encoding, CellEncoding::kTooSmall);
   EXPECT_TRUE(small.cells.cells.empty());
 }
 
-TEST(ScreenPicture, TextShowsTheActivePageWithTheCursorOnlyWhenVisible) {
+TEST(CellFrame, TextShowsTheActivePageWithTheCursorOnlyWhenVisible) {
   pc::MachineConfig config;
   config.startMode = pc::kMode40x25;
   config.startPage = 1;
   config.startCells = {'H', 0x1E, 'i', 0x4F, 0x03, 0x07};  // yellow on blue, white on red, ♥
   config.startCursor = {2, 3};
   pc::Machine machine = Booted(config);
-  const ScreenPicture picture = PictureOfScreen(machine, {80, 25});
+  const CellFrame picture = CellFrameOfScreen(machine, {80, 25});
   EXPECT_EQ(picture.layout, (Layout{CellEncoding::kText, 20, 0, 40, 25}));
   EXPECT_EQ(CellAt(picture.cells, 0, 0), (Cell{U'H', 14, 1}));
   EXPECT_EQ(CellAt(picture.cells, 1, 0), (Cell{U'i', 15, 4}));
@@ -69,14 +69,14 @@ TEST(ScreenPicture, TextShowsTheActivePageWithTheCursorOnlyWhenVisible) {
   EXPECT_EQ(CellAt(picture.cells, 3, 2), (Cell{U' ', 0, 7}));
   pc::SetCursorShape(machine.memory, machine.display,
                      pc::CursorShape(machine.memory) | pc::kHiddenCursorBit);
-  EXPECT_EQ(CellAt(PictureOfScreen(machine, {80, 25}).cells, 3, 2), (Cell{U' ', 7, 0}));
+  EXPECT_EQ(CellAt(CellFrameOfScreen(machine, {80, 25}).cells, 3, 2), (Cell{U' ', 7, 0}));
 }
 
 // The cached picture must always be the picture made afresh, and flag every row it changed.
-TEST(ScreenPicture, UpdatePictureMatchesAFreshPictureFrameAfterFrame) {
+TEST(CellFrame, UpdatePictureMatchesAFreshPictureFrameAfterFrame) {
   pc::Machine machine = Booted();
   pc::SetVideoMode(machine.memory, machine.display, pc::kMode320x200x16);
-  PictureCache cache;
+  CellPictureCache cache;
   std::uint32_t random = 1;
   const auto next = [&random](int below) {
     random = random * 1664525u + 1013904223u;
@@ -84,7 +84,7 @@ TEST(ScreenPicture, UpdatePictureMatchesAFreshPictureFrameAfterFrame) {
   };
   const TerminalSize sizes[] = {{330, 125}, {170, 55}, {100, 30}, {19, 12}, {170, 55}};
   // Every style, in both kinds of colour.
-  std::vector<PictureSettings> settings;
+  std::vector<CellPictureSettings> settings;
   for (const CellStyle style : {CellStyle::Auto, CellStyle::HalfBlock, CellStyle::Quadrant,
                                 CellStyle::Braille, CellStyle::Ascii}) {
     for (const ColourMode mode : {ColourMode::Ansi16, ColourMode::TrueColour}) {
@@ -93,7 +93,7 @@ TEST(ScreenPicture, UpdatePictureMatchesAFreshPictureFrameAfterFrame) {
       settings.back().colours.mode = mode;
     }
   }
-  for (const PictureSettings& setting : settings) {
+  for (const CellPictureSettings& setting : settings) {
     for (const TerminalSize size : sizes) {
       for (int frame = 0; frame < 8; ++frame) {
         const int x = next(320);
@@ -101,9 +101,9 @@ TEST(ScreenPicture, UpdatePictureMatchesAFreshPictureFrameAfterFrame) {
         // The bottom row of pixels too: its band of cells is shorter than the others.
         pc::SetPixel(machine.display, x, frame == 0 ? 199 : y, static_cast<std::uint8_t>(next(16)));
         std::fill(cache.changedRows.begin(), cache.changedRows.end(), std::uint8_t{0});
-        const std::vector<Cell> before = cache.picture.cells.cells;
-        const ScreenPicture& updated = UpdatePicture(cache, machine, size, setting);
-        const ScreenPicture fresh = PictureOfScreen(machine, size, setting);
+        const std::vector<Cell> before = cache.frame.cells.cells;
+        const CellFrame& updated = UpdateCellFrame(cache, machine, size, setting);
+        const CellFrame fresh = CellFrameOfScreen(machine, size, setting);
         ASSERT_EQ(updated.layout, fresh.layout) << size.columns;
         ASSERT_EQ(updated.cells.cells, fresh.cells.cells) << size.columns << " frame " << frame;
         if (before.size() != fresh.cells.cells.size()) continue;
@@ -122,7 +122,7 @@ TEST(ScreenPicture, UpdatePictureMatchesAFreshPictureFrameAfterFrame) {
   }
   // Back to text: a text picture, every row flagged.
   pc::SetVideoMode(machine.memory, machine.display, pc::kMode80x25);
-  const ScreenPicture& text = UpdatePicture(cache, machine, {100, 30});
+  const CellFrame& text = UpdateCellFrame(cache, machine, {100, 30});
   EXPECT_EQ(text.layout.encoding, CellEncoding::kText);
   EXPECT_EQ(cache.changedRows, std::vector<std::uint8_t>(25, 1));
 }

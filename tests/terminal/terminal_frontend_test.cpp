@@ -46,7 +46,7 @@ class TerminalFrontendTest : public testing::Test {
   void Start(int columns, int rows, bool handlers = false) {
     SetSize(columns, rows);
     std::string error;
-    PictureOptions picture;
+    TerminalStartOptions picture;
     picture.queryWait_ms = 0;  // this terminal answers nothing
     ASSERT_TRUE(StartTerminalFrontend(frontend_, {pty_.slavePath, handlers}, error, picture))
         << error;
@@ -102,7 +102,7 @@ class TerminalFrontendTest : public testing::Test {
       }
     }
     PresentScreen(frontend_, machine_);
-    ASSERT_TRUE(frontend_.inFlight.has_value());
+    ASSERT_TRUE(frontend_.flow.inFlight.has_value());
   }
   // Changes a pixel and presents every 20 ms with nobody reading; the longest present.
   Clock::duration KeepChangingAndPresenting(Clock::duration howLong) {
@@ -239,7 +239,7 @@ TEST_F(TerminalFrontendTest, ASlowTerminalGetsItsFramesAtItsOwnPace) {
     }
   }
   PresentWhenAllowed();
-  ASSERT_TRUE(frontend_.status.paced);
+  ASSERT_TRUE(frontend_.flow.status.paced);
   std::string frame = Drain();
   EXPECT_LT(frame.size() * 4, first.size()) << "more than it reads in a few milliseconds";
   for (int looks = 0; FrameGoingOut(frontend_) && looks < 2000; ++looks) {
@@ -272,7 +272,7 @@ TEST_F(TerminalFrontendTest, TheEndDropsWhatTheTerminalHasNotRead) {
   Type("\x1b[0n");
   pc::WriteCharacter(machine_.memory, machine_.display, 0, 0, 'Y', 0x07);
   PresentWhenAllowed();
-  ASSERT_TRUE(frontend_.status.answering);
+  ASSERT_TRUE(frontend_.flow.status.answering);
   pc::WriteCharacter(machine_.memory, machine_.display, 1, 0, 'Z', 0x07);
   PresentLastScreen(frontend_, machine_);
   StopTerminalFrontend(frontend_, {});
@@ -405,9 +405,9 @@ TEST_F(TerminalFrontendTest, AResizeIsWantedAtOnceAndDrawnAtTheNewSize) {
   EXPECT_FALSE(FrameWanted(frontend_));
   EXPECT_EQ(frontend_.size, (TerminalSize{100, 30}));
   // 4:3 in cells twice as tall as wide: 80 columns for 30 rows.
-  EXPECT_EQ(frontend_.layout.originColumn, 10);
-  EXPECT_EQ(frontend_.layout.columns, 80);
-  EXPECT_EQ(frontend_.layout.rows, 30);
+  EXPECT_EQ(frontend_.maker.layout.originColumn, 10);
+  EXPECT_EQ(frontend_.maker.layout.columns, 80);
+  EXPECT_EQ(frontend_.maker.layout.rows, 30);
   EXPECT_TRUE(Contains(Drain(), "\x1b[2J"));
 }
 
@@ -500,7 +500,7 @@ class AnsweringTerminalTest : public TerminalFrontendTest {
       }
       Type(reply);
     });
-    PictureOptions picture;
+    TerminalStartOptions picture;
     picture.pixels = pixels;
     picture.environment = TerminalEnvironment{"xterm-kitty", "", false};
     std::string error;
@@ -520,9 +520,9 @@ TEST_F(AnsweringTerminalTest, RepliesChooseThePictureAndKeysAmongThemAreReadInOr
   StartAnswered("a" + std::string(kKittyReplies.substr(0, 12)) + "b\x1b[A" +
                 std::string(kKittyReplies.substr(12)) + "c");
   EXPECT_EQ(asked_.substr(asked_.size() - QueryBytes().size()), QueryBytes());
-  EXPECT_EQ(frontend_.pixels, PixelProtocol::Kitty);
-  EXPECT_EQ(frontend_.kitty.update, KittyUpdate::FrameEdit);
-  EXPECT_EQ(frontend_.style.colourMode, ColourMode::TrueColour);  // no COLORTERM needed
+  EXPECT_EQ(frontend_.maker.pixels, PixelProtocol::Kitty);
+  EXPECT_EQ(frontend_.maker.kitty.update, KittyUpdate::FrameEdit);
+  EXPECT_EQ(frontend_.maker.style.colourMode, ColourMode::TrueColour);  // no COLORTERM needed
   EXPECT_EQ(CellSizeNow(frontend_), (CellSize{9, 20}));
   EXPECT_EQ(NextKey(), 0x1E61);
   EXPECT_EQ(NextKey(), 0x3062);
@@ -568,7 +568,7 @@ TEST_F(AnsweringTerminalTest, KeysTypedDuringTheQueriesAndNotUsedStayForTheShell
 TEST_F(AnsweringTerminalTest, ASilentTerminalGetsCellsAndKeysTypedInTheWaitAreKept) {
   StartAnswered("q");
   EXPECT_FALSE(frontend_.answers.answered);
-  EXPECT_EQ(frontend_.pixels, PixelProtocol::Cells);
+  EXPECT_EQ(frontend_.maker.pixels, PixelProtocol::Cells);
   EXPECT_EQ(NextKey(), 0x1071);
 }
 

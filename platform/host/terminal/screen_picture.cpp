@@ -10,7 +10,7 @@
 namespace host::terminal {
 namespace {
 
-Layout LayoutOf(const pc::VideoMode& mode, TerminalSize terminal, const PictureSettings& settings) {
+Layout LayoutOf(const pc::VideoMode& mode, TerminalSize terminal, const CellPictureSettings& settings) {
   if (!mode.graphics) return ChooseTextLayout(terminal, mode.columns, mode.rows);
   const CellEncoding encoding = ChooseCellEncoding(settings.cells, terminal, settings.cell,
                                                    mode.width, mode.height, settings.consoleFont);
@@ -26,27 +26,27 @@ bool SameRows(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t
 
 }  // namespace
 
-const ScreenPicture& UpdatePicture(PictureCache& cache, const pc::Machine& machine,
-                                   TerminalSize terminal, const PictureSettings& settings) {
+const CellFrame& UpdateCellFrame(CellPictureCache& cache, const pc::Machine& machine,
+                                   TerminalSize terminal, const CellPictureSettings& settings) {
   const pc::Display& display = machine.display;
   const pc::VideoMode& mode = display.mode;
   const Layout layout = LayoutOf(mode, terminal, settings);
   const bool reusable =
       mode.graphics && cache.graphics && layout.encoding != CellEncoding::kTooSmall &&
-      cache.picture.layout == layout && cache.pixels.size() == display.pixels.size() &&
+      cache.frame.layout == layout && cache.pixels.size() == display.pixels.size() &&
       display.pixels.size() ==
           static_cast<std::size_t>(mode.width) * static_cast<std::size_t>(mode.height);
   if (!reusable) {
-    cache.picture = PictureOfScreen(machine, terminal, settings);
+    cache.frame = CellFrameOfScreen(machine, terminal, settings);
     cache.graphics = mode.graphics;
     cache.pixels = mode.graphics ? display.pixels : std::vector<std::uint8_t>{};
-    cache.changedRows.assign(static_cast<std::size_t>(cache.picture.cells.rows), 1);
-    return cache.picture;
+    cache.changedRows.assign(static_cast<std::size_t>(cache.frame.cells.rows), 1);
+    return cache.frame;
   }
   // A row of pixels may be read by two rows of cells: find every row to draw before the
   // cache takes the new pixels.
   const auto width = static_cast<std::size_t>(mode.width);
-  CellGrid& cells = cache.picture.cells;
+  CellGrid& cells = cache.frame.cells;
   std::vector<int> redraw;
   for (int row = 0; row < cells.rows; ++row) {
     if (!SameRows(display.pixels, cache.pixels, width,
@@ -54,7 +54,7 @@ const ScreenPicture& UpdatePicture(PictureCache& cache, const pc::Machine& machi
       redraw.push_back(row);
     }
   }
-  if (redraw.empty()) return cache.picture;
+  if (redraw.empty()) return cache.frame;
   const PixelFrame frame{mode.width, mode.height, display.pixels};
   for (std::size_t i = 0; i < redraw.size();) {
     // Runs of rows in one go.
@@ -67,14 +67,14 @@ const ScreenPicture& UpdatePicture(PictureCache& cache, const pc::Machine& machi
     i = end;
   }
   cache.pixels = display.pixels;
-  return cache.picture;
+  return cache.frame;
 }
 
-ScreenPicture PictureOfScreen(const pc::Machine& machine, TerminalSize terminal,
-                              const PictureSettings& settings) {
+CellFrame CellFrameOfScreen(const pc::Machine& machine, TerminalSize terminal,
+                              const CellPictureSettings& settings) {
   const pc::Display& display = machine.display;
   const pc::VideoMode& mode = display.mode;
-  ScreenPicture picture;
+  CellFrame picture;
   picture.layout = LayoutOf(mode, terminal, settings);
   if (mode.graphics) {
     picture.cells = DrawCellPicture({mode.width, mode.height, display.pixels}, picture.layout,

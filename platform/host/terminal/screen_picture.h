@@ -15,36 +15,37 @@
 namespace host::terminal {
 
 // How graphics modes are drawn in cells.
-struct PictureSettings {
+struct CellPictureSettings {
   CellStyle cells = CellStyle::Auto;  // --cells
   CellSize cell{};                    // one cell in pixels; zero: not known
   bool consoleFont = false;           // the Linux console: half blocks, not quadrants
   CellColours colours{};
 };
 
-struct ScreenPicture {
+// One frame of the screen in cells: the layout and the cells drawn there.
+struct CellFrame {
   Layout layout{};
   CellGrid cells{};  // empty when the layout is kTooSmall
 };
 
 // Graphics modes by their pixels (cell_picture.h), text modes by the active page's
 // characters and attributes with the cursor where it is when it is visible.
-ScreenPicture PictureOfScreen(const pc::Machine& machine, TerminalSize terminal,
-                              const PictureSettings& settings = {});
+CellFrame CellFrameOfScreen(const pc::Machine& machine, TerminalSize terminal,
+                              const CellPictureSettings& settings = {});
 
-// A picture kept from one frame to the next, with the pixels it shows.
-struct PictureCache {
-  ScreenPicture picture{};
+// The frame in cells kept from one frame to the next, with the pixels it shows.
+struct CellPictureCache {
+  CellFrame frame{};
   bool graphics = false;
-  std::vector<std::uint8_t> pixels;  // graphics: what `picture` was made from
+  std::vector<std::uint8_t> pixels;  // graphics: what `frame` was made from
   // One flag a row of cells: made anew since the flags were last cleared.
   std::vector<std::uint8_t> changedRows;
 };
 
-// PictureOfScreen through the cache: in a graphics mode under the layout of the cached
-// picture, only the rows of cells whose pixels changed are drawn again. At 60 frames a
+// CellFrameOfScreen through the cache: in a graphics mode under the layout of the cached
+// frame, only the rows of cells whose pixels changed are drawn again. At 60 frames a
 // second most of a maze stays as it was. Flags the rows it changes.
-const ScreenPicture& UpdatePicture(PictureCache& cache, const pc::Machine& machine,
-                                   TerminalSize terminal, const PictureSettings& settings = {});
+const CellFrame& UpdateCellFrame(CellPictureCache& cache, const pc::Machine& machine,
+                                   TerminalSize terminal, const CellPictureSettings& settings = {});
 
 }  // namespace host::terminal

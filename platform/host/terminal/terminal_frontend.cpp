@@ -2,49 +2,44 @@
 
 #include <poll.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <exception>
 #include <thread>
 
-#include "platform/host/terminal/iterm_encoder.h"
-#include "platform/host/terminal/key_decoder.h"
-#include "platform/host/terminal/sixel_encoder.h"
+#include "platform/host/wall_clock.h"
 
 namespace host::terminal {
 namespace {
-
-std::int64_t WallNow_ns() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
-// The keyboard is checked on every poll of the program, millions of times a second at full
-// speed: the terminal is looked at once a tick of the coarse clock (a few milliseconds),
-// which costs a fraction of a system call.
-std::int64_t CoarseNow_ns() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-  return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
 
 // Keystrokes with no key that one check drops before it leaves the rest for the next.
 constexpr int kMostDiscardedAtOnce = 4096;
 constexpr int kMostReadWhenDiscarding = 65536;
 
-constexpr std::string_view kResetAndClear = "\x1b[0m\x1b[2J";
 // What takes a picture of real pixels off the screen however the run ends: the kitty images
 // (all on this screen, which is the alternate one, and their data), and the cells that hold
 // sixel and iTerm2 images.
 constexpr std::string_view kKittyErase = "\x1b_Ga=d,d=A,q=2\x1b\\\x1b[2J";
 constexpr std::string_view kCellsErase = "\x1b[2J";
 
-void CutFrame(TerminalFrontend& frontend);
+// Which write of a frame: its first (which cancels a frame cut before it) or one of the rest.
+enum class FramePart { First, Rest };
+
+bool Drawable(const TerminalFrontend& frontend) {
+  return frontend.tty != nullptr && !frontend.failed && !frontend.tty->GivenBack();
+}
+
+// Gives up the frame in flight: part of it is on the screen, so nothing there can be
+// trusted, and the next frame starts by cancelling it.
+void CutFrame(TerminalFrontend& frontend) {
+  if (!frontend.flow.inFlight) return;
+  frontend.flow.inFlight.reset();
+  frontend.tty->CancelNextFrame();
+  frontend.maker.screenKnown = false;
+  ++frontend.counts.cutFrames;
+}
 
 // A frame made for the old size is of no use at the new one.
 void TakeResize(TerminalFrontend& frontend) {
@@ -52,388 +47,126 @@ void TakeResize(TerminalFrontend& frontend) {
   if (const auto size = frontend.tty->WindowSize()) frontend.size = *size;
   frontend.windowPx = frontend.tty->WindowSizePx();
   CutFrame(frontend);
-  frontend.screenKnown = false;
+  frontend.maker.screenKnown = false;
   // Without the kernel's pixel size the cell size is asked for again: a font change moves it.
-  if (frontend.pixels != PixelProtocol::Cells && !frontend.windowPx &&
+  if (frontend.maker.pixels != PixelProtocol::Cells && !frontend.windowPx &&
       frontend.answers.cellWidth_px > 0) {
     frontend.askCellSize = true;
   }
+}
+
+// Reads one byte from the terminal into the input: replies taken, key bytes kept. False when
+// none is waiting.
+bool SplitNextByte(TerminalFrontend& frontend, std::int64_t now_ns) {
+  const std::optional<std::uint8_t> byte = frontend.tty->ReadByte();
+  if (!byte) return false;
+  TakeTerminalByte(frontend.input, *byte, frontend.answers, now_ns);
+  return true;
 }
 
 // Sends the queries and reads what comes back until the last reply is in or the time is up.
 // Key bytes that come meanwhile are kept.
 void AskTerminal(TerminalFrontend& frontend, int wait_ms) {
   TtySession& tty = *frontend.tty;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
+  const std::int64_t deadline_ns = WallNow_ns() + std::int64_t{wait_ms} * 1'000'000;
   if (!tty.WriteAll(QueryBytes())) return;
   while (!frontend.answers.answered && !tty.InputClosed()) {
-    if (const auto byte = tty.ReadByte()) {
-      SplitInput(frontend.splitter, *byte, frontend.answers, frontend.typed);
-      continue;
-    }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) break;
-    pollfd p{tty.fd(), POLLIN, 0};
-    poll(&p, 1, static_cast<int>(left.count()));
+    const std::int64_t now_ns = WallNow_ns();
+    if (SplitNextByte(frontend, now_ns)) continue;
+    const std::int64_t left_ms = (deadline_ns - now_ns) / 1'000'000;
+    if (left_ms <= 0) break;
+    pollfd p{tty.Fd(), POLLIN, 0};
+    poll(&p, 1, static_cast<int>(left_ms));
   }
-  if (!frontend.answers.answered) InputTimedOut(frontend.splitter, frontend.typed);
+  if (!frontend.answers.answered) RepliesGivenUp(frontend.input);
 }
 
-// The placement of the graphics mode's picture in real pixels, or nothing when it is drawn
-// in cells: a text mode, a cell terminal, or a cell size not known.
-std::optional<PixelPlacement> PixelPlacementFor(const TerminalFrontend& frontend,
-                                                const pc::Machine& machine) {
-  const pc::VideoMode& mode = machine.display.mode;
-  if (frontend.pixels == PixelProtocol::Cells || frontend.pixels == PixelProtocol::Auto ||
-      !mode.graphics) {
-    return std::nullopt;
-  }
-  // xterm scrolls for a sixel band that begins on the bottom row.
-  const TerminalSize room =
-      frontend.pixels == PixelProtocol::Sixel ? SixelRoom(frontend.size) : frontend.size;
-  const PixelPlacement placement =
-      PlacePixels(room, CellSizeNow(frontend), mode.width, mode.height);
-  if (!placement.Usable()) return std::nullopt;
-  return placement;
-}
-
-// The smallest rectangle holding every pixel that differs; empty when none does.
-PixelRect ChangedRect(std::span<const std::uint8_t> before, std::span<const std::uint8_t> now,
-                      int width_px, int height_px) {
-  const auto width = static_cast<std::size_t>(width_px);
-  int top = -1;
-  int bottom = -1;
-  int left = width_px;
-  int right = -1;
-  for (int y = 0; y < height_px; ++y) {
-    const std::size_t begin = static_cast<std::size_t>(y) * width;
-    const std::uint8_t* const a = before.data() + begin;
-    const std::uint8_t* const b = now.data() + begin;
-    if (std::equal(a, a + width, b)) continue;
-    if (top < 0) top = y;
-    bottom = y;
-    int x = 0;
-    while (x < left && a[x] == b[x])
-      ++x;
-    left = std::min(left, x);
-    x = width_px - 1;
-    while (x > right && a[x] == b[x])
-      --x;
-    right = std::max(right, x);
-  }
-  if (top < 0) return {};
-  return {left, top, right - left + 1, bottom - top + 1};
-}
-
-// The bytes that bring the picture in real pixels up to date: only what changed when the
-// terminal shows the frame before under the same placement, else everything on a cleared
-// screen. Sets frontend.pixelsMade; empty when nothing changed.
-std::string PixelFrameBytes(TerminalFrontend& frontend, const pc::Machine& machine,
-                            const PixelPlacement& placement, bool& incremental) {
-  const pc::Display& display = machine.display;
-  const pc::VideoMode& mode = display.mode;
-  const PixelFrame frame{mode.width, mode.height, display.pixels};
-  const PixelPicture& drawn = frontend.pixelsDrawn;
-  incremental = frontend.screenKnown && frontend.pixelsShown && drawn.placement == placement &&
-                drawn.pixels.size() == display.pixels.size();
-  const PixelRect changed = incremental
-                                ? ChangedRect(drawn.pixels, display.pixels, mode.width, mode.height)
-                                : WholeFrame(placement);
-  frontend.pixelsMade.placement = placement;
-  frontend.pixelsMade.pixels = display.pixels;
-  if (changed.Empty()) return {};
-  std::string body;
-  if (!incremental) {
-    body += DeleteKitty(frontend.kitty);
-    body += kResetAndClear;
-  }
-  const pc::Palette& palette = frontend.style.palette;
-  switch (frontend.pixels) {
-    case PixelProtocol::Kitty:
-      body += EncodeKitty(frame, palette, placement, changed, frontend.kitty);
-      break;
-    case PixelProtocol::Sixel:
-      body += EncodeSixel(frame, palette, placement, changed,
-                          {frontend.answers.sixelColours, frontend.answers.sixelWidth_px,
-                           frontend.answers.sixelHeight_px});
-      break;
-    case PixelProtocol::Iterm:
-      body += EncodeIterm(frame, palette, placement, changed);
-      break;
-    case PixelProtocol::Auto:
-    case PixelProtocol::Cells:
-      break;
-  }
-  if (body.empty()) return {};
-  return std::string(kBeginSynchronized) + body + std::string(kEndSynchronized);
-}
-
-bool Drawable(const TerminalFrontend& frontend) {
-  return frontend.tty != nullptr && !frontend.failed && !frontend.tty->GivenBack();
-}
-
-bool Unchanged(const TerminalFrontend& frontend, const pc::Machine& machine) {
-  // A picture in real pixels is drawn again when the cell size it was made for has changed.
-  return frontend.screenKnown && machine.display.changes == frontend.shownChanges &&
-         (!frontend.pixelsShown || frontend.pixelsDrawn.placement.cell == CellSizeNow(frontend));
-}
-
-// Takes `cells` as what the terminal shows now: only the changed rows when the rest is
-// known to be the same already.
-void KeepShown(TerminalFrontend& frontend, const CellGrid& cells, bool onlyChangedRows) {
-  std::vector<std::uint8_t>& changed = frontend.picture.changedRows;
-  if (!onlyChangedRows || frontend.shown.cells.size() != cells.cells.size()) {
-    frontend.shown = cells;
-  } else {
-    for (int row = 0; row < cells.rows; ++row) {
-      if (static_cast<std::size_t>(row) < changed.size() &&
-          changed[static_cast<std::size_t>(row)] == 0) {
-        continue;
-      }
-      const auto begin = static_cast<std::ptrdiff_t>(CellIndex(cells, 0, row));
-      std::copy(cells.cells.begin() + begin, cells.cells.begin() + begin + cells.columns,
-                frontend.shown.cells.begin() + begin);
-    }
-  }
-  std::fill(changed.begin(), changed.end(), std::uint8_t{0});
-}
-
-// The frame is all out: the terminal shows the cached picture.
-void Shown(TerminalFrontend& frontend, const FrameInFlight& frame) {
-  frontend.screenKnown = true;
-  frontend.shownChanges = frame.changes;
-  frontend.pixelsShown = frame.pixels;
-  if (frame.pixels) {
-    frontend.noticeShown = false;
-    std::swap(frontend.pixelsDrawn, frontend.pixelsMade);
-    return;
-  }
-  const ScreenPicture& picture = frontend.picture.picture;
-  frontend.noticeShown = frame.notice;
-  frontend.layout = picture.layout;
-  KeepShown(frontend, picture.cells, frame.incremental);
-}
-
-void CountWhole(TerminalFrontend& frontend, const FrameInFlight& frame) {
+void CountWhole(TerminalFrontend& frontend, const FrameShows& shows) {
   ++frontend.counts.frames;
-  if (!frame.incremental) ++frontend.counts.fullFrames;
+  if (!shows.incremental) ++frontend.counts.fullFrames;
 }
 
-// Gives up the frame in flight: part of it is on the screen, so nothing there can be
-// trusted, and the next frame starts by cancelling it.
-void CutFrame(TerminalFrontend& frontend) {
-  if (!frontend.inFlight) return;
-  frontend.inFlight.reset();
-  frontend.tty->CancelNextFrame();
-  frontend.screenKnown = false;
-  ++frontend.counts.cutFrames;
-}
-
-// Whether the terminal took long over its last frame, as its reply showed.
-bool Slow(const StatusFlow& status) {
-  return status.answering && status.lastFrameRead_ns > kSlowFrame_ns;
-}
-
-// Whether a frame ends with a status request: one at a time, and none to a terminal that
-// has never answered the last few.
-bool AskStatus(const TerminalFrontend& frontend) {
-  const StatusFlow& status = frontend.status;
-  return !status.outstanding && (status.answering || status.unanswered < kMostUnansweredRequests);
-}
-
-// Writes more of the frame, waiting at most wait_ms. The first write of a frame puts the
-// status request after it (when one is to be asked) and cancels a frame cut before it; once
-// the request is out, its reply is awaited.
+// Writes more of the frame, as much as its pace allows, waiting at most wait_ms.
 WriteOutcome WriteFrameBytes(TerminalFrontend& frontend, FrameInFlight& frame, int wait_ms,
-                             bool first, bool ask) {
-  StatusFlow& status = frontend.status;
-  if (first && ask && AskStatus(frontend)) {
-    frame.rest += StatusRequest();
-    frame.asks = true;
-    status.frameStart_ns = WallNow_ns();
-    status.frameBytes = frame.rest.size();
-    status.paced = status.slowReader;  // set only by a reply, with the rate it showed
-  }
-  // A slow terminal is given its frame no faster than it reads.
-  std::string_view bytes = frame.rest;
-  if (frame.asks && status.paced) {
-    const std::size_t sent = status.frameBytes - frame.rest.size();
-    const double elapsed_s =
-        static_cast<double>(WallNow_ns() - status.frameStart_ns + kPaceAhead_ns) * 1e-9;
-    const double allowed = kPaceMargin * status.readRate_Bps * elapsed_s;
-    const std::size_t most =
-        allowed > static_cast<double>(sent) ? static_cast<std::size_t>(allowed) - sent : 0;
-    if (most == 0) {
-      frame.progress_ns = WallNow_ns();  // waiting on the pace is no stall
-      return WriteOutcome::Cut;
-    }
-    bytes = bytes.substr(0, most);
-  }
+                             FramePart part) {
+  StatusFlow& status = frontend.flow.status;
+  const std::size_t most = BytesAllowed(status, frame, WallNow_ns());
+  if (most == 0) return WriteOutcome::Cut;
+  const std::string_view bytes = std::string_view(frame.rest).substr(0, most);
   std::size_t written = 0;
   TtySession& tty = *frontend.tty;
   const std::uint64_t before = tty.BytesWritten();
-  WriteOutcome outcome = first ? tty.WriteFrame(bytes, wait_ms, &written)
-                               : tty.ContinueFrame(bytes, wait_ms, &written);
+  WriteOutcome outcome = part == FramePart::First ? tty.WriteFrame(bytes, wait_ms, &written)
+                                                  : tty.ContinueFrame(bytes, wait_ms, &written);
   frontend.counts.bytes += tty.BytesWritten() - before;
-  frame.rest.erase(0, written);
+  BytesWent(status, frame, written, frontend.answers.statusReplies, WallNow_ns());
   if (outcome == WriteOutcome::Written && !frame.rest.empty()) outcome = WriteOutcome::Cut;
-  const std::int64_t now = WallNow_ns();
-  if (written > 0) frame.progress_ns = now;
-  if (frame.asks && frame.rest.empty()) {
-    status.outstanding = true;
-    status.asked_ns = now;
-    status.replies = frontend.answers.statusReplies;
-    frame.asks = false;
-  }
   return outcome;
-}
-
-// Reads one byte from the terminal into the splitter: a reply's bytes are held and taken,
-// key bytes go to `typed`. False when none is waiting.
-bool SplitNextByte(TerminalFrontend& frontend) {
-  const std::optional<std::uint8_t> byte = frontend.tty->ReadByte();
-  if (!byte) return false;
-  const bool begun = !frontend.splitter.held.empty();
-  const std::size_t typed = frontend.typed.size();
-  SplitInput(frontend.splitter, *byte, frontend.answers, frontend.typed);
-  if (!begun && !frontend.splitter.held.empty()) {
-    frontend.heldDeadline_ns = WallNow_ns() + kKeystrokeGap_ns;
-  }
-  // A sequence that ended without handing bytes on as typed was a reply, taken.
-  if (begun && frontend.splitter.held.empty() && frontend.typed.size() == typed) {
-    ++frontend.repliesTaken;
-  }
-  return true;
 }
 
 // Reads the terminal's input while the reply to the last status request is not in, the
 // replies taken out and the key bytes kept, in order, for ReadKeystroke. Whether the
 // reply is in (or none is awaited).
-bool TakeStatusReply(TerminalFrontend& frontend) {
-  StatusFlow& status = frontend.status;
+bool ReadStatusReply(TerminalFrontend& frontend) {
+  StatusFlow& status = frontend.flow.status;
   if (!status.outstanding) return true;
   while (frontend.answers.statusReplies == status.replies && KeyboardOpen(frontend) &&
-         SplitNextByte(frontend)) {
+         SplitNextByte(frontend, WallNow_ns())) {
   }
-  if (frontend.answers.statusReplies == status.replies) return false;
-  status.outstanding = false;
-  status.answering = true;
-  status.unanswered = 0;
-  const std::int64_t now = WallNow_ns();
-  status.lastFrameRead_ns = std::max<std::int64_t>(1, now - status.frameStart_ns);
-  // Only a frame of some size shows the terminal's pace; a small one, its round trip.
-  if (status.frameBytes >= kPaceSampleBytes) {
-    const double rate =
-        static_cast<double>(status.frameBytes) * 1e9 / static_cast<double>(status.lastFrameRead_ns);
-    // A paced frame read as soon as it was all out went slower than the terminal could
-    // read: the pace grows.
-    const bool keptUp = status.paced && now - status.asked_ns < kPaceAhead_ns;
-    status.readRate_Bps = keptUp ? std::max(rate, kPaceGrowth * status.readRate_Bps) : rate;
-    status.slowReader = status.lastFrameRead_ns > kSlowFrame_ns;
-  }
-  return true;
-}
-
-// Whether more of the frames waits for the terminal to read what went before: the reply to
-// the last status request is not in yet, the terminal answers them, and it is not late. A
-// request waited for too long is given up.
-bool WaitingForTerminal(TerminalFrontend& frontend, std::int64_t now_ns) {
-  if (TakeStatusReply(frontend)) return false;
-  StatusFlow& status = frontend.status;
-  if (now_ns - status.asked_ns < kStatusReplyWait_ns) return status.answering;
-  status.outstanding = false;
-  ++status.unanswered;
-  return false;
+  return TakeStatusReply(status, frontend.answers.statusReplies, WallNow_ns());
 }
 
 // Writes more of the frame in flight, waiting at most wait_ms. True when none is left.
 bool SendRest(TerminalFrontend& frontend, int wait_ms) {
-  if (!frontend.inFlight) return true;
-  FrameInFlight& frame = *frontend.inFlight;
-  const WriteOutcome outcome = WriteFrameBytes(frontend, frame, wait_ms, false, false);
-  const std::int64_t now = WallNow_ns();
+  if (!frontend.flow.inFlight) return true;
+  FrameInFlight& frame = *frontend.flow.inFlight;
+  const WriteOutcome outcome = WriteFrameBytes(frontend, frame, wait_ms, FramePart::Rest);
   switch (outcome) {
     case WriteOutcome::Written:
-      CountWhole(frontend, frame);
+      CountWhole(frontend, frontend.goingOut);
       ++frontend.counts.lateFrames;
-      Shown(frontend, frame);
-      frontend.inFlight.reset();
+      FrameShown(frontend.maker, frontend.goingOut);
+      frontend.flow.inFlight.reset();
       return true;
     case WriteOutcome::Cut:
     case WriteOutcome::Dropped:
-      if (now - frame.progress_ns < kFrameStall_ns) return false;
+      if (!Stalled(frame, WallNow_ns())) return false;
       CutFrame(frontend);
       return true;
     case WriteOutcome::Failed:
       frontend.failed = true;
-      frontend.inFlight.reset();
+      frontend.flow.inFlight.reset();
       return true;
   }
   return true;
 }
 
-// Renders the screen against what the terminal shows and writes it; what the terminal
-// does not take within wait_ms stays in flight.
-// The bytes of a frame in cells; sets frame.incremental and frame.notice.
-std::string CellFrameBytes(TerminalFrontend& frontend, const pc::Machine& machine,
-                           FrameInFlight& frame) {
-  PictureSettings settings = frontend.cellPicture;
-  settings.colours = {frontend.style.colourMode, frontend.style.palette};
-  settings.cell = CellSizeNow(frontend);
-  const ScreenPicture& picture = UpdatePicture(frontend.picture, machine, frontend.size, settings);
-  frame.notice = picture.layout.encoding == CellEncoding::kTooSmall;
-  frame.incremental = frontend.screenKnown && !frontend.noticeShown && !frontend.pixelsShown &&
-                      frontend.layout == picture.layout;
-  std::string bytes;
-  if (frame.notice) {
-    if (!frontend.screenKnown || !frontend.noticeShown || frontend.pixelsShown) {
-      bytes = RenderNotice(frontend.size);
-    }
-  } else {
-    bytes = frame.incremental
-                ? RenderChangedRows(frontend.shown, picture.cells, frontend.picture.changedRows,
-                                    picture.layout.originColumn, picture.layout.originRow,
-                                    frontend.style)
-                : RenderFrame(nullptr, picture.cells, picture.layout.originColumn,
-                              picture.layout.originRow, frontend.style);
-  }
-  // Kitty images stay over the cells until deleted.
-  if (!frame.incremental && !bytes.empty()) bytes.insert(0, DeleteKitty(frontend.kitty));
-  return bytes;
-}
-
+// Makes the frame against what the terminal shows and writes it; what the terminal does not
+// take within wait_ms stays in flight.
 void DrawScreen(TerminalFrontend& frontend, const pc::Machine& machine, int wait_ms,
-                bool askStatus = false) {
-  FrameInFlight frame;
-  frame.changes = machine.display.changes;
-  std::string bytes;
-  if (const auto placement = PixelPlacementFor(frontend, machine)) {
-    frame.pixels = true;
-    bytes = PixelFrameBytes(frontend, machine, *placement, frame.incremental);
-  } else {
-    bytes = CellFrameBytes(frontend, machine, frame);
-  }
+                StatusAsk ask) {
+  const TerminalAnswers& answers = frontend.answers;
+  frontend.maker.sixel = {answers.sixelColours, answers.sixelWidth_px, answers.sixelHeight_px};
+  MadeFrame made = MakeFrame(frontend.maker, machine, frontend.size, CellSizeNow(frontend));
   if (frontend.askCellSize) {
-    bytes.insert(0, CellSizeQuery());
+    made.bytes.insert(0, CellSizeQuery());
     frontend.askCellSize = false;
   }
-  if (bytes.empty()) {  // the changes did not change the look
-    Shown(frontend, frame);
+  if (made.bytes.empty()) {  // the changes did not change the look
+    FrameShown(frontend.maker, made.shows);
     return;
   }
-  frame.rest = std::move(bytes);
-  const WriteOutcome outcome = WriteFrameBytes(frontend, frame, wait_ms, true, askStatus);
-  switch (outcome) {
+  FrameInFlight frame = BeginFrame(frontend.flow.status, std::move(made.bytes), ask, WallNow_ns());
+  switch (WriteFrameBytes(frontend, frame, wait_ms, FramePart::First)) {
     case WriteOutcome::Written:
     case WriteOutcome::Cut:
-      CountFrame(frontend.budget, WallNow_ns());
-      if (frame.pixels) frontend.lastPixelFrame_ns = WallNow_ns();
+      FrameWentOut(frontend.flow, made.shows.pixels, WallNow_ns());
       if (frame.rest.empty()) {
-        CountWhole(frontend, frame);
-        Shown(frontend, frame);
+        CountWhole(frontend, made.shows);
+        FrameShown(frontend.maker, made.shows);
       } else {
-        frontend.inFlight = std::move(frame);
+        frontend.flow.inFlight = std::move(frame);
+        frontend.goingOut = made.shows;
       }
       break;
     case WriteOutcome::Dropped:
@@ -447,16 +180,12 @@ void DrawScreen(TerminalFrontend& frontend, const pc::Machine& machine, int wait
 
 // The next byte of typed keys: those kept from before first, then the terminal's, with any
 // replies among them taken out.
-std::optional<std::uint8_t> NextKeyByte(TerminalFrontend& frontend) {
+std::optional<std::uint8_t> NextKeyByte(TerminalFrontend& frontend, std::int64_t now_ns) {
   for (;;) {
-    if (!frontend.typed.empty()) {
-      const std::uint8_t byte = frontend.typed.front();
-      frontend.typed.pop_front();
-      return byte;
-    }
-    if (!SplitNextByte(frontend)) {
-      InputPaused(frontend.splitter, frontend.typed);
-      if (frontend.typed.empty()) return std::nullopt;
+    if (const auto byte = TakeTypedByte(frontend.input)) return byte;
+    if (!SplitNextByte(frontend, now_ns)) {
+      TerminalQuiet(frontend.input);
+      if (frontend.input.typed.empty()) return std::nullopt;
     }
   }
 }
@@ -464,24 +193,17 @@ std::optional<std::uint8_t> NextKeyByte(TerminalFrontend& frontend) {
 // Key bytes read and not used go back into the terminal's input, ahead of what is still
 // there (which is read first so that the order stays), for the shell.
 void GiveBackTypedKeys(TerminalFrontend& frontend) {
-  if (frontend.keyBytes.empty() && frontend.typed.empty() && frontend.splitter.held.empty()) {
-    return;
+  if (!HoldsInput(frontend.input)) return;
+  const std::int64_t now_ns = WallNow_ns();
+  while (SplitNextByte(frontend, now_ns)) {
   }
-  while (const auto byte = frontend.tty->ReadByte()) {
-    SplitInput(frontend.splitter, *byte, frontend.answers, frontend.typed);
-  }
-  InputTimedOut(frontend.splitter, frontend.typed);
-  std::string bytes(frontend.keyBytes.begin(), frontend.keyBytes.end());
-  bytes.append(frontend.typed.begin(), frontend.typed.end());
-  frontend.keyBytes.clear();
-  frontend.typed.clear();
-  frontend.tty->GiveBackInput(bytes);
+  frontend.tty->GiveBackInput(TakeUnusedKeyBytes(frontend.input));
 }
 
 }  // namespace
 
 bool StartTerminalFrontend(TerminalFrontend& frontend, const TtyOptions& options,
-                           std::string& error, const PictureOptions& picture) {
+                           std::string& error, const TerminalStartOptions& start) {
   frontend = TerminalFrontend{};
   try {
     frontend.tty = std::make_unique<TtySession>(options);
@@ -490,22 +212,24 @@ bool StartTerminalFrontend(TerminalFrontend& frontend, const TtyOptions& options
     return false;
   }
   // A terminal that shows no display is asked nothing either.
-  if (picture.queryWait_ms > 0 && options.screen) AskTerminal(frontend, picture.queryWait_ms);
-  frontend.pixels = ChoosePixelProtocol(picture.pixels, frontend.answers,
-                                        picture.environment.value_or(EnvironmentOfProcess()));
-  if (frontend.pixels == PixelProtocol::Kitty) {
+  if (start.queryWait_ms > 0 && options.screen) AskTerminal(frontend, start.queryWait_ms);
+  FrameMaker& maker = frontend.maker;
+  maker.pixels = ChoosePixelProtocol(start.pixels, frontend.answers,
+                                     start.environment.value_or(EnvironmentOfProcess()));
+  if (maker.pixels == PixelProtocol::Kitty) {
     // kitty itself edits its images in place; others with its protocol get tiles.
-    frontend.kitty.update = frontend.answers.version.starts_with("kitty(") ? KittyUpdate::FrameEdit
-                                                                           : KittyUpdate::Tiles;
+    maker.kitty.update = frontend.answers.version.starts_with("kitty(") ? KittyUpdate::FrameEdit
+                                                                        : KittyUpdate::Tiles;
     frontend.tty->SetPictureErase(kKittyErase);
-  } else if (frontend.pixels != PixelProtocol::Cells) {
+  } else if (maker.pixels != PixelProtocol::Cells) {
     frontend.tty->SetPictureErase(kCellsErase);
   }
   const bool trueColour =
       ColourModeFromColorterm(std::getenv("COLORTERM")) == ColourMode::TrueColour ||
       frontend.answers.trueColour;
-  frontend.style.colourMode = trueColour ? ColourMode::TrueColour : ColourMode::Ansi16;
-  frontend.cellPicture.consoleFont = ConsoleFont(std::getenv("TERM"), ttyname(frontend.tty->fd()));
+  maker.style.colourMode = trueColour ? ColourMode::TrueColour : ColourMode::Ansi16;
+  maker.cellSettings.cells = start.cells;
+  maker.cellSettings.consoleFont = ConsoleFont(std::getenv("TERM"), ttyname(frontend.tty->Fd()));
   if (const auto size = frontend.tty->WindowSize()) frontend.size = *size;
   frontend.windowPx = frontend.tty->WindowSizePx();
   frontend.counts.bytes = frontend.tty->BytesWritten();
@@ -523,7 +247,7 @@ bool FrameWanted(const TerminalFrontend& frontend) {
 }
 
 bool FrameGoingOut(const TerminalFrontend& frontend) {
-  return Drawable(frontend) && frontend.inFlight.has_value();
+  return Drawable(frontend) && frontend.flow.inFlight.has_value();
 }
 
 void ContinueScreen(TerminalFrontend& frontend) {
@@ -538,13 +262,15 @@ void PresentScreen(TerminalFrontend& frontend, const pc::Machine& machine) {
     ++frontend.counts.backlogSkips;
     return;
   }
-  if (Unchanged(frontend, machine)) return;
-  if (KeyboardOpen(frontend) && WaitingForTerminal(frontend, WallNow_ns())) {
-    ++frontend.counts.backlogSkips;
-    return;
+  if (Unchanged(frontend.maker, machine, CellSizeNow(frontend))) return;
+  if (KeyboardOpen(frontend)) {
+    const std::int64_t now_ns = WallNow_ns();
+    if (WaitingForReply(frontend.flow.status, ReadStatusReply(frontend), now_ns)) {
+      ++frontend.counts.backlogSkips;
+      return;
+    }
   }
-  if (!FrameAllowed(frontend.budget, WallNow_ns()) ||
-      (frontend.pixelsShown && WallNow_ns() < frontend.lastPixelFrame_ns + kPixelFrameSpacing_ns)) {
+  if (!FrameTimeAllows(frontend.flow, frontend.maker.pixelsShown, WallNow_ns())) {
     ++frontend.counts.rateSkips;
     return;
   }
@@ -554,7 +280,7 @@ void PresentScreen(TerminalFrontend& frontend, const pc::Machine& machine) {
     ++frontend.counts.backlogSkips;
     return;
   }
-  DrawScreen(frontend, machine, kFrameWait_ms, true);
+  DrawScreen(frontend, machine, kFrameWait_ms, StatusAsk::IfDue);
 }
 
 void PresentLastScreen(TerminalFrontend& frontend, const pc::Machine& machine) {
@@ -564,21 +290,21 @@ void PresentLastScreen(TerminalFrontend& frontend, const pc::Machine& machine) {
   // dropped, and the last screen, shown for a moment only before the alternate screen goes,
   // is not drawn either.
   // So is one that took long over its last frame: the last screen would keep it as long.
-  const StatusFlow& status = frontend.status;
-  const bool read = !KeyboardOpen(frontend) || TakeStatusReply(frontend);
+  StatusFlow& status = frontend.flow.status;
+  const bool read = !KeyboardOpen(frontend) || ReadStatusReply(frontend);
   const bool behind =
-      frontend.inFlight.has_value() || (status.answering && (!read || Slow(status)));
+      frontend.flow.inFlight.has_value() || (status.answering && (!read || Slow(status)));
   if (behind) {
     frontend.tty->DropUnread();
     CutFrame(frontend);
-    frontend.status.outstanding = false;
-    frontend.screenKnown = false;
+    status.outstanding = false;
+    frontend.maker.screenKnown = false;
     return;
   }
-  if (Unchanged(frontend, machine)) return;
-  const std::int64_t wait_ns = NextFrameAllowed_ns(frontend.budget) - WallNow_ns();
+  if (Unchanged(frontend.maker, machine, CellSizeNow(frontend))) return;
+  const std::int64_t wait_ns = NextFrameAllowed_ns(frontend.flow.budget) - WallNow_ns();
   if (wait_ns > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(wait_ns));
-  DrawScreen(frontend, machine, kLastFrameWait_ms);
+  DrawScreen(frontend, machine, kLastFrameWait_ms, StatusAsk::No);
   if (!SendRest(frontend, kLastFrameWait_ms)) CutFrame(frontend);
 }
 
@@ -588,52 +314,32 @@ bool KeyboardOpen(const TerminalFrontend& frontend) {
 
 std::optional<std::uint16_t> ReadKeystroke(TerminalFrontend& frontend) {
   if (!KeyboardOpen(frontend) || frontend.tty->GivenBack()) return std::nullopt;
-  TtySession& tty = *frontend.tty;
-  if (frontend.keyBytes.empty() && frontend.typed.empty()) {
-    const std::int64_t now = CoarseNow_ns();
-    if (now == frontend.lastInputLook_ns) return std::nullopt;
-    frontend.lastInputLook_ns = now;
-  }
-  // A keystroke whose rest did not come in time is dropped: what comes now is another. So is
-  // a sequence begun that has not ended.
-  if (!frontend.keyBytes.empty() && WallNow_ns() > frontend.keyDeadline_ns) {
-    frontend.keyBytes.clear();
-  }
-  if (!frontend.splitter.held.empty() && WallNow_ns() > frontend.heldDeadline_ns) {
-    frontend.splitter = InputSplitter{};
-  }
+  TerminalInput& input = frontend.input;
+  if (!LookForKeys(input, CoarseNow_ns())) return std::nullopt;
+  const std::int64_t now_ns = WallNow_ns();
+  DropStaleInput(input, now_ns);
   int discarded = 0;
   for (;;) {
     // With a keystroke begun, its rest may still be on its way: it is looked for next time.
-    // Unless what seemed to follow it was the terminal's reply: a terminal sends a
-    // keystroke whole, so with a reply behind it the keystroke is all there.
-    const std::uint64_t replies = frontend.repliesTaken;
-    const std::optional<std::uint8_t> byte = NextKeyByte(frontend);
+    const std::uint64_t replies = input.repliesTaken;
+    const std::optional<std::uint8_t> byte = NextKeyByte(frontend, now_ns);
     if (!byte) {
-      if (frontend.keyBytes.empty() || frontend.repliesTaken == replies) return std::nullopt;
-      const KeyDecode decoded = DecodeKey(frontend.keyBytes, false);
-      if (decoded.status == KeyDecodeStatus::NeedMore) return std::nullopt;
-      frontend.keyBytes.clear();
-      if (decoded.status != KeyDecodeStatus::Key) return std::nullopt;
-      ++frontend.counts.keystrokes;
-      return decoded.keyWord;
+      const std::optional<std::uint16_t> key = KeystrokeBeforeReply(input, replies);
+      if (key) ++frontend.counts.keystrokes;
+      return key;
     }
-    frontend.keyBytes.push_back(*byte);
-    frontend.keyDeadline_ns = WallNow_ns() + kKeystrokeGap_ns;
     const bool more =
-        !frontend.typed.empty() || !frontend.splitter.held.empty() || tty.ByteWaiting();
-    const KeyDecode decoded = DecodeKey(frontend.keyBytes, more);
+        !input.typed.empty() || !input.splitter.held.empty() || frontend.tty->ByteWaiting();
+    const KeyDecode decoded = AddKeyByte(input, *byte, more, now_ns);
     switch (decoded.status) {
       case KeyDecodeStatus::NeedMore:
         continue;
       case KeyDecodeStatus::Key:
-        frontend.keyBytes.clear();
         ++frontend.counts.keystrokes;
         return decoded.keyWord;
       case KeyDecodeStatus::Discard:
         // A keystroke the PC has no key for: gone. What is waiting behind it is looked at
         // now, not at the next check, unless a flood of such bytes keeps coming.
-        frontend.keyBytes.clear();
         if (++discarded == kMostDiscardedAtOnce) return std::nullopt;
         continue;
     }
@@ -644,12 +350,11 @@ void DiscardTypedKeys(TerminalFrontend& frontend) {
   if (frontend.tty == nullptr || frontend.tty->GivenBack()) return;
   // What is waiting is read rather than flushed, as far as it goes: the terminal's replies
   // among the keys still count, or a frame would wait for a reply thrown away.
-  for (int read = 0; read < kMostReadWhenDiscarding && SplitNextByte(frontend); ++read) {
+  const std::int64_t now_ns = WallNow_ns();
+  for (int read = 0; read < kMostReadWhenDiscarding && SplitNextByte(frontend, now_ns); ++read) {
   }
   frontend.tty->DiscardInput();
-  InputTimedOut(frontend.splitter, frontend.typed);
-  frontend.typed.clear();
-  frontend.keyBytes.clear();
+  TakeUnusedKeyBytes(frontend.input);
 }
 
 void StopTerminalFrontend(TerminalFrontend& frontend, std::string_view text) {
@@ -662,7 +367,7 @@ void StopTerminalFrontend(TerminalFrontend& frontend, std::string_view text) {
     // The terminal's own modes are back: unless they turn a line feed into a new line,
     // write whole line ends.
     termios modes{};
-    const bool newlines = tcgetattr(frontend.tty->fd(), &modes) == 0 &&
+    const bool newlines = tcgetattr(frontend.tty->Fd(), &modes) == 0 &&
                           (modes.c_oflag & OPOST) != 0 && (modes.c_oflag & ONLCR) != 0;
     std::string lines;
     for (const char c : text) {
@@ -692,7 +397,7 @@ bool ResumeTerminalFrontend(TerminalFrontend& frontend) {
   if (!taken) return false;
   // What the terminal showed is gone: the frame in flight with it.
   CutFrame(frontend);
-  frontend.screenKnown = false;
+  frontend.maker.screenKnown = false;
   if (const auto size = tty.WindowSize()) frontend.size = *size;
   return true;
 }

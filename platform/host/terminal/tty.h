@@ -69,7 +69,7 @@ class TtySession {
   TtySession(const TtySession&) = delete;
   TtySession& operator=(const TtySession&) = delete;
 
-  int fd() const { return fd_; }
+  int Fd() const { return fd_; }
 
   // The window size (TIOCGWINSZ); nullopt when the terminal does not say.
   std::optional<TerminalSize> WindowSize() const;

@@ -1,0 +1,177 @@
+#include "platform/host/terminal/frame_maker.h"
+
+#include <algorithm>
+
+#include "platform/host/terminal/iterm_encoder.h"
+
+namespace host::terminal {
+namespace {
+
+constexpr std::string_view kResetAndClear = "\x1b[0m\x1b[2J";
+
+// The placement of the graphics mode's frame in real pixels, or nothing when it is drawn
+// in cells: a text mode, a cell terminal, or a cell size not known.
+std::optional<PixelPlacement> PixelPlacementFor(const FrameMaker& maker, const pc::Machine& machine,
+                                                TerminalSize size, CellSize cell) {
+  const pc::VideoMode& mode = machine.display.mode;
+  if (maker.pixels == PixelProtocol::Cells || maker.pixels == PixelProtocol::Auto ||
+      !mode.graphics) {
+    return std::nullopt;
+  }
+  // xterm scrolls for a sixel band that begins on the bottom row.
+  const TerminalSize room = maker.pixels == PixelProtocol::Sixel ? SixelRoom(size) : size;
+  const PixelPlacement placement = PlacePixels(room, cell, mode.width, mode.height);
+  if (!placement.Usable()) return std::nullopt;
+  return placement;
+}
+
+// The bytes that bring the frame in real pixels up to date: only what changed when the
+// terminal shows the frame before under the same placement, else everything on a cleared
+// screen. Sets maker.pixelsMade; empty when nothing changed.
+std::string PixelFrameBytes(FrameMaker& maker, const pc::Machine& machine,
+                            const PixelPlacement& placement, FrameShows& shows) {
+  const pc::Display& display = machine.display;
+  const pc::VideoMode& mode = display.mode;
+  const PixelFrame frame{mode.width, mode.height, display.pixels};
+  const PlacedPixelFrame& drawn = maker.pixelsDrawn;
+  shows.incremental = maker.screenKnown && maker.pixelsShown && drawn.placement == placement &&
+                      drawn.pixels.size() == display.pixels.size();
+  const PixelRect changed = shows.incremental
+                                ? ChangedRect(drawn.pixels, display.pixels, mode.width, mode.height)
+                                : WholeFrame(placement);
+  maker.pixelsMade.placement = placement;
+  maker.pixelsMade.pixels = display.pixels;
+  if (changed.Empty()) return {};
+  std::string body;
+  if (!shows.incremental) {
+    body += DeleteKitty(maker.kitty);
+    body += kResetAndClear;
+  }
+  const pc::Palette& palette = maker.style.palette;
+  switch (maker.pixels) {
+    case PixelProtocol::Kitty:
+      body += EncodeKitty(frame, palette, placement, changed, maker.kitty);
+      break;
+    case PixelProtocol::Sixel:
+      body += EncodeSixel(frame, palette, placement, changed, maker.sixel);
+      break;
+    case PixelProtocol::Iterm:
+      body += EncodeIterm(frame, palette, placement, changed);
+      break;
+    case PixelProtocol::Auto:
+    case PixelProtocol::Cells:
+      break;
+  }
+  if (body.empty()) return {};
+  return std::string(kBeginSynchronized) + body + std::string(kEndSynchronized);
+}
+
+// The bytes of a frame in cells; sets shows.incremental and shows.notice.
+std::string CellFrameBytes(FrameMaker& maker, const pc::Machine& machine, TerminalSize size,
+                           CellSize cell, FrameShows& shows) {
+  CellPictureSettings settings = maker.cellSettings;
+  settings.colours = {maker.style.colourMode, maker.style.palette};
+  settings.cell = cell;
+  const CellFrame& picture = UpdateCellFrame(maker.cellCache, machine, size, settings);
+  shows.notice = picture.layout.encoding == CellEncoding::kTooSmall;
+  shows.incremental = maker.screenKnown && !maker.noticeShown && !maker.pixelsShown &&
+                      maker.layout == picture.layout;
+  std::string bytes;
+  if (shows.notice) {
+    if (!maker.screenKnown || !maker.noticeShown || maker.pixelsShown) bytes = RenderNotice(size);
+  } else {
+    bytes = shows.incremental
+                ? RenderChangedRows(maker.shown, picture.cells, maker.cellCache.changedRows,
+                                    picture.layout.originColumn, picture.layout.originRow,
+                                    maker.style)
+                : RenderFrame(nullptr, picture.cells, picture.layout.originColumn,
+                              picture.layout.originRow, maker.style);
+  }
+  // Kitty images stay over the cells until deleted.
+  if (!shows.incremental && !bytes.empty()) bytes.insert(0, DeleteKitty(maker.kitty));
+  return bytes;
+}
+
+// Takes `cells` as what the terminal shows now: only the changed rows when the rest is
+// known to be the same already.
+void KeepShown(FrameMaker& maker, const CellGrid& cells, bool onlyChangedRows) {
+  std::vector<std::uint8_t>& changed = maker.cellCache.changedRows;
+  if (!onlyChangedRows || maker.shown.cells.size() != cells.cells.size()) {
+    maker.shown = cells;
+  } else {
+    for (int row = 0; row < cells.rows; ++row) {
+      if (static_cast<std::size_t>(row) < changed.size() &&
+          changed[static_cast<std::size_t>(row)] == 0) {
+        continue;
+      }
+      const auto begin = static_cast<std::ptrdiff_t>(CellIndex(cells, 0, row));
+      std::copy(cells.cells.begin() + begin, cells.cells.begin() + begin + cells.columns,
+                maker.shown.cells.begin() + begin);
+    }
+  }
+  std::fill(changed.begin(), changed.end(), std::uint8_t{0});
+}
+
+}  // namespace
+
+PixelRect ChangedRect(std::span<const std::uint8_t> before, std::span<const std::uint8_t> now,
+                      int width_px, int height_px) {
+  const auto width = static_cast<std::size_t>(width_px);
+  int top = -1;
+  int bottom = -1;
+  int left = width_px;
+  int right = -1;
+  for (int y = 0; y < height_px; ++y) {
+    const std::size_t begin = static_cast<std::size_t>(y) * width;
+    const std::uint8_t* const a = before.data() + begin;
+    const std::uint8_t* const b = now.data() + begin;
+    if (std::equal(a, a + width, b)) continue;
+    if (top < 0) top = y;
+    bottom = y;
+    int x = 0;
+    while (x < left && a[x] == b[x])
+      ++x;
+    left = std::min(left, x);
+    x = width_px - 1;
+    while (x > right && a[x] == b[x])
+      --x;
+    right = std::max(right, x);
+  }
+  if (top < 0) return {};
+  return {left, top, right - left + 1, bottom - top + 1};
+}
+
+bool Unchanged(const FrameMaker& maker, const pc::Machine& machine, CellSize cell) {
+  return maker.screenKnown && machine.display.changes == maker.shownChanges &&
+         (!maker.pixelsShown || maker.pixelsDrawn.placement.cell == cell);
+}
+
+MadeFrame MakeFrame(FrameMaker& maker, const pc::Machine& machine, TerminalSize size,
+                    CellSize cell) {
+  MadeFrame made;
+  made.shows.changes = machine.display.changes;
+  if (const auto placement = PixelPlacementFor(maker, machine, size, cell)) {
+    made.shows.pixels = true;
+    made.bytes = PixelFrameBytes(maker, machine, *placement, made.shows);
+  } else {
+    made.bytes = CellFrameBytes(maker, machine, size, cell, made.shows);
+  }
+  return made;
+}
+
+void FrameShown(FrameMaker& maker, const FrameShows& shows) {
+  maker.screenKnown = true;
+  maker.shownChanges = shows.changes;
+  maker.pixelsShown = shows.pixels;
+  if (shows.pixels) {
+    maker.noticeShown = false;
+    std::swap(maker.pixelsDrawn, maker.pixelsMade);
+    return;
+  }
+  const CellFrame& picture = maker.cellCache.frame;
+  maker.noticeShown = shows.notice;
+  maker.layout = picture.layout;
+  KeepShown(maker, picture.cells, shows.incremental);
+}
+
+}  // namespace host::terminal

@@ -1,0 +1,78 @@
+// Making the terminal's frames: what the terminal shows, and the bytes that bring it up to
+// the machine's screen, in real pixels (kitty graphics, sixel, iTerm2 images: only the
+// rectangle that changed) or in cells (only the rows that changed). Pure state and bytes:
+// nothing here writes to the terminal.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/host/options.h"
+#include "platform/host/terminal/cell_grid.h"
+#include "platform/host/terminal/kitty_encoder.h"
+#include "platform/host/terminal/layout.h"
+#include "platform/host/terminal/pixel_layout.h"
+#include "platform/host/terminal/renderer.h"
+#include "platform/host/terminal/screen_picture.h"
+#include "platform/host/terminal/sixel_encoder.h"
+#include "platform/pc/machine.h"
+
+namespace host::terminal {
+
+// A graphics mode's frame in real pixels: where it is and the pixels it shows.
+struct PlacedPixelFrame {
+  PixelPlacement placement{};
+  std::vector<std::uint8_t> pixels;
+};
+
+// What a frame shows, kept with it until it is all out.
+struct FrameShows {
+  bool incremental = false;   // drawn over the frame before, not from a cleared screen
+  bool notice = false;        // the notice that the terminal is too small
+  bool pixels = false;        // a frame in real pixels (FrameMaker::pixelsMade)
+  std::uint64_t changes = 0;  // the display's change count it shows
+};
+
+struct FrameMaker {
+  PixelProtocol pixels = PixelProtocol::Cells;  // how graphics modes are drawn (never Auto)
+  SixelLimits sixel{};                          // what the terminal said of its sixel images
+  RenderStyle style{};
+  CellPictureSettings cellSettings{};  // graphics modes in cells (the colours follow `style`)
+  // What the terminal shows. Unknown at the start, after a resize and after a cut frame:
+  // the next frame then draws everything.
+  bool screenKnown = false;
+  bool noticeShown = false;
+  Layout layout{};
+  CellGrid shown{};
+  std::uint64_t shownChanges = 0;    // the display's change count when it was drawn
+  CellPictureCache cellCache{};      // the frame in cells last made, drawn or not
+  // Real pixels: whether the terminal shows them (when screenKnown), what it shows, the
+  // frame last made, and the kitty images behind it.
+  bool pixelsShown = false;
+  PlacedPixelFrame pixelsDrawn{};
+  PlacedPixelFrame pixelsMade{};
+  KittyImage kitty{};
+};
+
+struct MadeFrame {
+  std::string bytes;  // empty when the changes do not change the look
+  FrameShows shows{};
+};
+
+// The smallest rectangle holding every pixel that differs; empty when none does.
+PixelRect ChangedRect(std::span<const std::uint8_t> before, std::span<const std::uint8_t> now,
+                      int width_px, int height_px);
+// Whether the terminal shows the machine's screen as it is, for a cell of `cell`: a picture
+// in real pixels is drawn again when the cell size it was made for has changed.
+bool Unchanged(const FrameMaker& maker, const pc::Machine& machine, CellSize cell);
+// The bytes that bring the terminal `size` cells large (cells of `cell`) up to the machine's
+// screen, against what it shows.
+MadeFrame MakeFrame(FrameMaker& maker, const pc::Machine& machine, TerminalSize size,
+                    CellSize cell);
+// The frame is all out: the terminal shows it.
+void FrameShown(FrameMaker& maker, const FrameShows& shows);
+
+}  // namespace host::terminal
