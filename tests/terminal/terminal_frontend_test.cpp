@@ -93,8 +93,8 @@ class TerminalFrontendTest : public testing::Test {
 
   // Half blocks, every pixel different from its neighbours: a full frame is far more than
   // the pseudo-terminal holds, so the first one goes out only in part.
-  void StartWithAFrameTooBigForTheTerminal() {
-    Start(330, 110);
+  void StartWithAFrameTooBigForTheTerminal(bool handlers = false) {
+    Start(330, 110, handlers);
     Graphics();
     for (int y = 0; y < 200; ++y) {
       for (int x = 0; x < 320; ++x) {
@@ -184,8 +184,8 @@ TEST_F(TerminalFrontendTest, AKeyBehindBytesThatAreNoKeyIsReadAtOnce) {
 }
 
 // Once the terminal answers the status request after a frame, the next frame waits for the
-// reply (or, at the longest, kStatusReplyWait_ns); replies are no keys, and the keys
-// around them come in order.
+// reply (how long at most: frame_flow_test.cpp); replies are no keys, and the keys around
+// them come in order.
 TEST_F(TerminalFrontendTest, FramesWaitForTheTerminalToReadTheLastOnceItAnswers) {
   Start(100, 30);
   int row = 0;
@@ -211,46 +211,10 @@ TEST_F(TerminalFrontendTest, FramesWaitForTheTerminalToReadTheLastOnceItAnswers)
   Type("\x1b[0n");
   change();
   EXPECT_TRUE(Contains(Drain(), "Z"));
-  std::this_thread::sleep_for(std::chrono::nanoseconds(kStatusReplyWait_ns));
-  change();
-  EXPECT_TRUE(Contains(Drain(), "Z")) << "a reply that does not come is not waited for";
   EXPECT_EQ(frontend_.answers.statusReplies, 2u);
   // Esc with a reply right behind it: the reply is no rest of the keystroke.
   Type("\x1b\x1b[0n");
   EXPECT_EQ(NextKey(), 0x011B);
-}
-
-// A terminal that took long over a frame gets the next one at its own pace: at first only
-// what it reads in kPaceAhead_ns, the rest as time goes by, and the whole frame in the end.
-TEST_F(TerminalFrontendTest, ASlowTerminalGetsItsFramesAtItsOwnPace) {
-  Start(170, 55);
-  Graphics();
-  PresentScreen(frontend_, machine_);
-  const std::string first = Drain();
-  ASSERT_GE(first.size(), kPaceSampleBytes);
-  std::this_thread::sleep_for(100ms);  // the terminal's pace: it took that long over the frame
-  Type("\x1b[0n");
-  pc::SetVideoMode(machine_.memory, machine_.display, pc::kMode80x25);  // a whole new frame
-  for (int row = 0; row < 25; ++row) {
-    for (int column = 0; column < 80; ++column) {
-      pc::WriteCharacter(machine_.memory, machine_.display, row, column,
-                         static_cast<std::uint8_t>('A' + row),
-                         static_cast<std::uint8_t>((row * 7 + column) % 0x7F));
-    }
-  }
-  PresentWhenAllowed();
-  ASSERT_TRUE(frontend_.flow.status.paced);
-  std::string frame = Drain();
-  EXPECT_LT(frame.size() * 4, first.size()) << "more than it reads in a few milliseconds";
-  for (int looks = 0; FrameGoingOut(frontend_) && looks < 2000; ++looks) {
-    std::this_thread::sleep_for(1ms);
-    ContinueScreen(frontend_);
-    frame += Drain();
-  }
-  EXPECT_FALSE(FrameGoingOut(frontend_));
-  EXPECT_TRUE(frame.ends_with(std::string(kEndSynchronized) + std::string(StatusRequest())));
-  EXPECT_TRUE(Contains(frame, "\x1b[2J"));
-  EXPECT_TRUE(Contains(frame, "Y")) << "the last row";
 }
 
 // At the end, a terminal behind on its frames gets its state back at once: what it has not
@@ -279,21 +243,6 @@ TEST_F(TerminalFrontendTest, TheEndDropsWhatTheTerminalHasNotRead) {
   const std::string unread = Drain();
   EXPECT_FALSE(Contains(unread, "Z")) << "the last screen drawn";
   EXPECT_TRUE(unread.ends_with("\x18\x1b[?2026l\x1b[0m\x1b[?25h\x1b[?1049l"));
-
-  // Every frame read and answered, slowly or at once: only a quick terminal gets the last
-  // screen.
-  for (const auto pace : {std::chrono::nanoseconds(2 * kSlowFrame_ns), 0ns}) {
-    pc::Boot(machine_, {});
-    Start(100, 30);
-    PresentScreen(frontend_, machine_);
-    std::this_thread::sleep_for(pace);
-    Type("\x1b[0n");
-    std::this_thread::sleep_for(5ms);  // for the reply to reach the other side
-    pc::WriteCharacter(machine_.memory, machine_.display, 1, 0, 'Z', 0x07);
-    PresentLastScreen(frontend_, machine_);
-    StopTerminalFrontend(frontend_, {});
-    EXPECT_EQ(Contains(Drain(), "Z"), pace == 0ns) << pace.count();
-  }
 }
 
 TEST_F(TerminalFrontendTest, DiscardTypedKeysDropsWhatWasTyped) {
@@ -331,21 +280,6 @@ TEST_F(TerminalFrontendTest, AFrameCarriesOnlyWhatChangedAndNothingWhenNothingDi
   EXPECT_EQ(frontend_.counts.frames, 2u);
 }
 
-TEST_F(TerminalFrontendTest, NoMoreThanSixtyFramesAWallSecondHoweverOftenAsked) {
-  Start(170, 55);
-  Graphics();
-  const auto end = Clock::now() + 500ms;
-  for (int i = 0; Clock::now() < end; ++i) {
-    // Row 0 in one colour after another: always something new to draw.
-    pc::SetPixel(machine_.display, i % 320, 0, static_cast<std::uint8_t>(1 + (i / 320) % 15));
-    PresentScreen(frontend_, machine_);
-    DrainNow();
-  }
-  EXPECT_LE(frontend_.counts.frames, 31u);
-  EXPECT_GE(frontend_.counts.frames, 10u);
-  EXPECT_GT(frontend_.counts.rateSkips, 0u);
-}
-
 TEST_F(TerminalFrontendTest, ATerminalThatFallsBehindGetsTheRestOfTheFrameAndFewerFrames) {
   StartWithAFrameTooBigForTheTerminal();
   // Nobody reads: the terminal took part of the first frame and takes nothing more.
@@ -373,9 +307,12 @@ TEST_F(TerminalFrontendTest, ATerminalThatFallsBehindGetsTheRestOfTheFrameAndFew
   EXPECT_TRUE(EndsWithAFrame(caughtUp));
 }
 
-TEST_F(TerminalFrontendTest, AFrameTheTerminalStopsTakingIsCutAndTheNextDrawsEverything) {
-  StartWithAFrameTooBigForTheTerminal();
-  KeepChangingAndPresenting(std::chrono::nanoseconds(kFrameStall_ns) + 300ms);
+// A frame given up halfway (here by a resize; one the terminal stops taking, after
+// kFrameStall_ns: frame_flow_test.cpp) is cancelled, and the next draws everything.
+TEST_F(TerminalFrontendTest, AFrameGivenUpIsCancelledAndTheNextDrawsEverything) {
+  StartWithAFrameTooBigForTheTerminal(/*handlers=*/true);
+  std::raise(SIGWINCH);  // at the same size
+  KeepChangingAndPresenting(100ms);
   EXPECT_EQ(frontend_.counts.cutFrames, 1u);
   EXPECT_EQ(frontend_.counts.frames, 0u);
 

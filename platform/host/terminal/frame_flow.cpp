@@ -28,7 +28,8 @@ std::size_t BytesAllowed(const StatusFlow& status, FrameInFlight& frame, std::in
   if (!frame.asks || !status.paced) return frame.rest.size();
   // A slow terminal is given its frame no faster than it reads.
   const std::size_t sent = status.frameBytes - frame.rest.size();
-  const double elapsed_s = static_cast<double>(now_ns - status.frameStart_ns + kPaceAhead_ns) * 1e-9;
+  const double elapsed_s =
+      static_cast<double>(now_ns - status.frameStart_ns + kPaceAhead_ns) * 1e-9;
   const double allowed = kPaceMargin * status.readRate_Bps * elapsed_s;
   const std::size_t most =
       allowed > static_cast<double>(sent) ? static_cast<std::size_t>(allowed) - sent : 0;
@@ -82,6 +83,10 @@ bool WaitingForReply(StatusFlow& status, bool replyIn, std::int64_t now_ns) {
 
 bool Slow(const StatusFlow& status) {
   return status.answering && status.lastFrameRead_ns > kSlowFrame_ns;
+}
+
+bool BehindAtTheEnd(const FrameFlow& flow, bool replyIn) {
+  return flow.inFlight.has_value() || (flow.status.answering && (!replyIn || Slow(flow.status)));
 }
 
 bool FrameTimeAllows(const FrameFlow& flow, bool pixelsShown, std::int64_t now_ns) {

@@ -89,8 +89,7 @@ bool AskStatus(const StatusFlow& status);
 // A new frame of `bytes` begins to go out at now_ns, with a status request after it when
 // `ask` and AskStatus allow.
 enum class StatusAsk { No, IfDue };
-FrameInFlight BeginFrame(StatusFlow& status, std::string bytes, StatusAsk ask,
-                         std::int64_t now_ns);
+FrameInFlight BeginFrame(StatusFlow& status, std::string bytes, StatusAsk ask, std::int64_t now_ns);
 // How many bytes of the frame may go out at now_ns: all of them, unless the frame goes at
 // the terminal's pace. 0 counts as progress: waiting on the pace is no stall.
 std::size_t BytesAllowed(const StatusFlow& status, FrameInFlight& frame, std::int64_t now_ns);
@@ -111,6 +110,9 @@ bool TakeStatusReply(StatusFlow& status, std::uint64_t statusReplies, std::int64
 bool WaitingForReply(StatusFlow& status, bool replyIn, std::int64_t now_ns);
 // Whether the terminal took long over its last frame, as its reply showed.
 bool Slow(const StatusFlow& status);
+// Whether the terminal is behind on its frames at the end: one is still going out, or, once it
+// answers, it has not read the last yet (`replyIn` false) or was slow over it.
+bool BehindAtTheEnd(const FrameFlow& flow, bool replyIn);
 
 // Whether a frame may go out at now_ns: 60 a second at most, and pictures in real pixels
 // kPixelFrameSpacing_ns apart.

@@ -80,12 +80,12 @@ std::string CellFrameBytes(FrameMaker& maker, const pc::Machine& machine, Termin
   if (shows.notice) {
     if (!maker.screenKnown || !maker.noticeShown || maker.pixelsShown) bytes = RenderNotice(size);
   } else {
-    bytes = shows.incremental
-                ? RenderChangedRows(maker.shown, picture.cells, maker.cellCache.changedRows,
-                                    picture.layout.originColumn, picture.layout.originRow,
-                                    maker.style)
-                : RenderFrame(nullptr, picture.cells, picture.layout.originColumn,
-                              picture.layout.originRow, maker.style);
+    bytes =
+        shows.incremental
+            ? RenderChangedRows(maker.shown, picture.cells, maker.cellCache.changedRows,
+                                picture.layout.originColumn, picture.layout.originRow, maker.style)
+            : RenderFrame(nullptr, picture.cells, picture.layout.originColumn,
+                          picture.layout.originRow, maker.style);
   }
   // Kitty images stay over the cells until deleted.
   if (!shows.incremental && !bytes.empty()) bytes.insert(0, DeleteKitty(maker.kitty));

@@ -47,8 +47,8 @@ struct FrameMaker {
   bool noticeShown = false;
   Layout layout{};
   CellGrid shown{};
-  std::uint64_t shownChanges = 0;    // the display's change count when it was drawn
-  CellPictureCache cellCache{};      // the frame in cells last made, drawn or not
+  std::uint64_t shownChanges = 0;  // the display's change count when it was drawn
+  CellPictureCache cellCache{};    // the frame in cells last made, drawn or not
   // Real pixels: whether the terminal shows them (when screenKnown), what it shows, the
   // frame last made, and the kitty images behind it.
   bool pixelsShown = false;

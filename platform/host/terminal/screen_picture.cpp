@@ -10,7 +10,8 @@
 namespace host::terminal {
 namespace {
 
-Layout LayoutOf(const pc::VideoMode& mode, TerminalSize terminal, const CellPictureSettings& settings) {
+Layout LayoutOf(const pc::VideoMode& mode, TerminalSize terminal,
+                const CellPictureSettings& settings) {
   if (!mode.graphics) return ChooseTextLayout(terminal, mode.columns, mode.rows);
   const CellEncoding encoding = ChooseCellEncoding(settings.cells, terminal, settings.cell,
                                                    mode.width, mode.height, settings.consoleFont);
@@ -27,7 +28,7 @@ bool SameRows(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t
 }  // namespace
 
 const CellFrame& UpdateCellFrame(CellPictureCache& cache, const pc::Machine& machine,
-                                   TerminalSize terminal, const CellPictureSettings& settings) {
+                                 TerminalSize terminal, const CellPictureSettings& settings) {
   const pc::Display& display = machine.display;
   const pc::VideoMode& mode = display.mode;
   const Layout layout = LayoutOf(mode, terminal, settings);
@@ -71,7 +72,7 @@ const CellFrame& UpdateCellFrame(CellPictureCache& cache, const pc::Machine& mac
 }
 
 CellFrame CellFrameOfScreen(const pc::Machine& machine, TerminalSize terminal,
-                              const CellPictureSettings& settings) {
+                            const CellPictureSettings& settings) {
   const pc::Display& display = machine.display;
   const pc::VideoMode& mode = display.mode;
   CellFrame picture;

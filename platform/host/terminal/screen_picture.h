@@ -31,7 +31,7 @@ struct CellFrame {
 // Graphics modes by their pixels (cell_picture.h), text modes by the active page's
 // characters and attributes with the cursor where it is when it is visible.
 CellFrame CellFrameOfScreen(const pc::Machine& machine, TerminalSize terminal,
-                              const CellPictureSettings& settings = {});
+                            const CellPictureSettings& settings = {});
 
 // The frame in cells kept from one frame to the next, with the pixels it shows.
 struct CellPictureCache {
@@ -46,6 +46,6 @@ struct CellPictureCache {
 // frame, only the rows of cells whose pixels changed are drawn again. At 60 frames a
 // second most of a maze stays as it was. Flags the rows it changes.
 const CellFrame& UpdateCellFrame(CellPictureCache& cache, const pc::Machine& machine,
-                                   TerminalSize terminal, const CellPictureSettings& settings = {});
+                                 TerminalSize terminal, const CellPictureSettings& settings = {});
 
 }  // namespace host::terminal

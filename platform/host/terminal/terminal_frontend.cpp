@@ -14,8 +14,7 @@
 namespace host::terminal {
 namespace {
 
-// Keystrokes with no key that one check drops before it leaves the rest for the next.
-constexpr int kMostDiscardedAtOnce = 4096;
+// What one discard of the typed keys reads at most.
 constexpr int kMostReadWhenDiscarding = 65536;
 
 // What takes a picture of real pixels off the screen however the run ends: the kitty images
@@ -178,25 +177,11 @@ void DrawScreen(TerminalFrontend& frontend, const pc::Machine& machine, int wait
   }
 }
 
-// The next byte of typed keys: those kept from before first, then the terminal's, with any
-// replies among them taken out.
-std::optional<std::uint8_t> NextKeyByte(TerminalFrontend& frontend, std::int64_t now_ns) {
-  for (;;) {
-    if (const auto byte = TakeTypedByte(frontend.input)) return byte;
-    if (!SplitNextByte(frontend, now_ns)) {
-      TerminalQuiet(frontend.input);
-      if (frontend.input.typed.empty()) return std::nullopt;
-    }
-  }
-}
-
 // Key bytes read and not used go back into the terminal's input, ahead of what is still
 // there (which is read first so that the order stays), for the shell.
 void GiveBackTypedKeys(TerminalFrontend& frontend) {
   if (!HoldsInput(frontend.input)) return;
-  const std::int64_t now_ns = WallNow_ns();
-  while (SplitNextByte(frontend, now_ns)) {
-  }
+  ReadWaiting(frontend.input, *frontend.tty, frontend.answers, WallNow_ns());
   frontend.tty->GiveBackInput(TakeUnusedKeyBytes(frontend.input));
 }
 
@@ -290,14 +275,11 @@ void PresentLastScreen(TerminalFrontend& frontend, const pc::Machine& machine) {
   // dropped, and the last screen, shown for a moment only before the alternate screen goes,
   // is not drawn either.
   // So is one that took long over its last frame: the last screen would keep it as long.
-  StatusFlow& status = frontend.flow.status;
   const bool read = !KeyboardOpen(frontend) || ReadStatusReply(frontend);
-  const bool behind =
-      frontend.flow.inFlight.has_value() || (status.answering && (!read || Slow(status)));
-  if (behind) {
+  if (BehindAtTheEnd(frontend.flow, read)) {
     frontend.tty->DropUnread();
     CutFrame(frontend);
-    status.outstanding = false;
+    frontend.flow.status.outstanding = false;
     frontend.maker.screenKnown = false;
     return;
   }
@@ -314,45 +296,19 @@ bool KeyboardOpen(const TerminalFrontend& frontend) {
 
 std::optional<std::uint16_t> ReadKeystroke(TerminalFrontend& frontend) {
   if (!KeyboardOpen(frontend) || frontend.tty->GivenBack()) return std::nullopt;
-  TerminalInput& input = frontend.input;
-  if (!LookForKeys(input, CoarseNow_ns())) return std::nullopt;
-  const std::int64_t now_ns = WallNow_ns();
-  DropStaleInput(input, now_ns);
-  int discarded = 0;
-  for (;;) {
-    // With a keystroke begun, its rest may still be on its way: it is looked for next time.
-    const std::uint64_t replies = input.repliesTaken;
-    const std::optional<std::uint8_t> byte = NextKeyByte(frontend, now_ns);
-    if (!byte) {
-      const std::optional<std::uint16_t> key = KeystrokeBeforeReply(input, replies);
-      if (key) ++frontend.counts.keystrokes;
-      return key;
-    }
-    const bool more =
-        !input.typed.empty() || !input.splitter.held.empty() || frontend.tty->ByteWaiting();
-    const KeyDecode decoded = AddKeyByte(input, *byte, more, now_ns);
-    switch (decoded.status) {
-      case KeyDecodeStatus::NeedMore:
-        continue;
-      case KeyDecodeStatus::Key:
-        ++frontend.counts.keystrokes;
-        return decoded.keyWord;
-      case KeyDecodeStatus::Discard:
-        // A keystroke the PC has no key for: gone. What is waiting behind it is looked at
-        // now, not at the next check, unless a flood of such bytes keeps coming.
-        if (++discarded == kMostDiscardedAtOnce) return std::nullopt;
-        continue;
-    }
-  }
+  if (!LookForKeys(frontend.input, CoarseNow_ns())) return std::nullopt;
+  const std::optional<std::uint16_t> key =
+      ReadKeystrokeFrom(frontend.input, *frontend.tty, frontend.answers, WallNow_ns());
+  if (key) ++frontend.counts.keystrokes;
+  return key;
 }
 
 void DiscardTypedKeys(TerminalFrontend& frontend) {
   if (frontend.tty == nullptr || frontend.tty->GivenBack()) return;
   // What is waiting is read rather than flushed, as far as it goes: the terminal's replies
   // among the keys still count, or a frame would wait for a reply thrown away.
-  const std::int64_t now_ns = WallNow_ns();
-  for (int read = 0; read < kMostReadWhenDiscarding && SplitNextByte(frontend, now_ns); ++read) {
-  }
+  ReadWaiting(frontend.input, *frontend.tty, frontend.answers, WallNow_ns(),
+              kMostReadWhenDiscarding);
   frontend.tty->DiscardInput();
   TakeUnusedKeyBytes(frontend.input);
 }

@@ -48,7 +48,7 @@ struct TerminalStartOptions {
 
 struct TerminalFrontend {
   std::unique_ptr<TtySession> tty;
-  TerminalAnswers answers{};  // what the terminal answered
+  TerminalAnswers answers{};             // what the terminal answered
   std::optional<WindowPixels> windowPx;  // from the kernel, read at the start and on resizes
   bool askCellSize = false;              // the next frame asks the terminal for its cell size
   TerminalSize size{80, 24};

@@ -62,4 +62,59 @@ std::optional<std::uint16_t> KeystrokeBeforeReply(TerminalInput& input,
 // replies given up on first.
 std::string TakeUnusedKeyBytes(TerminalInput& input);
 
+// Keystrokes with no key that one read drops before it leaves the rest for the next.
+inline constexpr int kMostDiscardedAtOnce = 4096;
+
+// Where the input comes from: the terminal (TtySession) or, in tests, bytes of their own.
+// `source.ReadByte()` gives one byte if one is there, without waiting;
+// `source.ByteWaiting()` tells whether one is.
+
+// Reads what is waiting, at most `most` bytes, into the input.
+template <typename ByteSource>
+void ReadWaiting(TerminalInput& input, ByteSource& source, TerminalAnswers& answers,
+                 std::int64_t now_ns, int most = INT32_MAX) {
+  for (int read = 0; read < most; ++read) {
+    const std::optional<std::uint8_t> byte = source.ReadByte();
+    if (!byte) return;
+    TakeTerminalByte(input, *byte, answers, now_ns);
+  }
+}
+
+// One whole keystroke as a key word, read byte by byte from `source` and never past its own
+// bytes, if one has been typed: the typed bytes kept from before first, then the source's,
+// with any replies among them taken out. Never waits.
+template <typename ByteSource>
+std::optional<std::uint16_t> ReadKeystrokeFrom(TerminalInput& input, ByteSource& source,
+                                               TerminalAnswers& answers, std::int64_t now_ns) {
+  DropStaleInput(input, now_ns);
+  int discarded = 0;
+  for (;;) {
+    // With a keystroke begun, its rest may still be on its way: it is looked for next time.
+    const std::uint64_t replies = input.repliesTaken;
+    std::optional<std::uint8_t> byte = TakeTypedByte(input);
+    while (!byte) {
+      if (const auto read = source.ReadByte()) {
+        TakeTerminalByte(input, *read, answers, now_ns);
+      } else {
+        TerminalQuiet(input);
+        if (input.typed.empty()) return KeystrokeBeforeReply(input, replies);
+      }
+      byte = TakeTypedByte(input);
+    }
+    const bool more = !input.typed.empty() || !input.splitter.held.empty() || source.ByteWaiting();
+    const KeyDecode decoded = AddKeyByte(input, *byte, more, now_ns);
+    switch (decoded.status) {
+      case KeyDecodeStatus::NeedMore:
+        continue;
+      case KeyDecodeStatus::Key:
+        return decoded.keyWord;
+      case KeyDecodeStatus::Discard:
+        // A keystroke the PC has no key for: gone. What is waiting behind it is looked at
+        // now, not at the next read, unless a flood of such bytes keeps coming.
+        if (++discarded == kMostDiscardedAtOnce) return std::nullopt;
+        continue;
+    }
+  }
+}
+
 }  // namespace host::terminal
