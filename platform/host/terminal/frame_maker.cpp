@@ -2,12 +2,11 @@
 
 #include <algorithm>
 
+#include "platform/host/terminal/escapes.h"
 #include "platform/host/terminal/iterm_encoder.h"
 
 namespace host::terminal {
 namespace {
-
-constexpr std::string_view kResetAndClear = "\x1b[0m\x1b[2J";
 
 // The placement of the graphics mode's frame in real pixels, or nothing when it is drawn
 // in cells: a text mode, a cell terminal, or a cell size not known.

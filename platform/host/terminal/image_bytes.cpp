@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "platform/host/png_writer.h"
+#include "platform/host/terminal/escapes.h"
 
 namespace host::terminal {
 namespace {
@@ -27,7 +28,7 @@ std::string PalettePng(const std::vector<std::uint8_t>& pixels, int width, int h
 }
 
 void AppendCursorTo(std::string& out, int column, int row) {
-  out += "\x1b[";
+  out += kCsi;
   AppendNumber(out, row + 1);
   out += ';';
   AppendNumber(out, column + 1);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/host/terminal/escapes.h"
 #include "platform/host/terminal/image_bytes.h"
 
 namespace host::terminal {
@@ -19,7 +20,7 @@ std::string EncodeIterm(const PixelFrame& frame, const pc::Palette& palette,
   out.reserve(png.size() * 4 / 3 + 128);
   const CellRect cells = CellsOf(placement, screen);
   AppendCursorTo(out, cells.column, cells.row);
-  out += "\x1b]1337;File=inline=1;size=";
+  out += kItermImage;
   AppendNumber(out, static_cast<long long>(png.size()));
   out += ";width=";
   AppendNumber(out, screen.width_px);
@@ -27,7 +28,7 @@ std::string EncodeIterm(const PixelFrame& frame, const pc::Palette& palette,
   AppendNumber(out, screen.height_px);
   out += "px;preserveAspectRatio=0;doNotMoveCursor=1:";
   AppendBase64(out, png);
-  out += "\x1b\\";
+  out += kStringEnd;
   return out;
 }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/host/terminal/escapes.h"
 #include "platform/host/terminal/image_bytes.h"
 
 namespace host::terminal {
@@ -28,7 +29,7 @@ void AppendCommand(std::string& out, std::string_view keys, std::string_view mor
   do {
     const std::size_t size = std::min(kChunkBytes, payload.size() - at);
     const bool more = at + size < payload.size();
-    out += "\x1b_G";
+    out += kKittyCommand;
     if (at == 0) {
       out += keys;
       if (more) out += ",m=1";
@@ -38,7 +39,7 @@ void AppendCommand(std::string& out, std::string_view keys, std::string_view mor
     }
     out += ';';
     out.append(payload, at, size);
-    out += "\x1b\\";
+    out += kStringEnd;
     at += size;
   } while (at < payload.size());
 }
@@ -144,18 +145,18 @@ std::string EncodeKitty(const PixelFrame& frame, const pc::Palette& palette,
   keys += ",y=";
   AppendNumber(keys, screen.y_px);
   AppendCommand(out, keys, "a=f,r=1,", frame, palette, placement, screen);
-  out += "\x1b_Ga=a,c=1,q=2,i=";
+  out += kKittyPlace;
   AppendNumber(out, image.firstId);
-  out += "\x1b\\";
+  out += kStringEnd;
   return out;
 }
 
 std::string DeleteKitty(KittyImage& image) {
   std::string out;
   for (int i = 0; i < image.imageCount; ++i) {
-    out += "\x1b_Ga=d,d=I,q=2,i=";
+    out += kKittyDeleteImage;
     AppendNumber(out, image.firstId + static_cast<std::uint32_t>(i));
-    out += "\x1b\\";
+    out += kStringEnd;
   }
   image.imageCount = 0;
   image.shown = {};

@@ -7,11 +7,10 @@
 #include <vector>
 
 #include "platform/host/cp437.h"
+#include "platform/host/terminal/escapes.h"
 
 namespace host::terminal {
 namespace {
-
-constexpr std::string_view kResetAndClear = "\x1b[0m\x1b[2J";
 
 void AppendNumber(std::string& out, int value) {
   out += std::to_string(value);
@@ -19,7 +18,7 @@ void AppendNumber(std::string& out, int value) {
 
 // CSI with an optional count (left out when it is 1) and a final byte.
 std::string Csi(int count, char finalByte) {
-  std::string s = "\x1b[";
+  std::string s(kCsi);
   if (count != 1) AppendNumber(s, count);
   s.push_back(finalByte);
   return s;
@@ -27,7 +26,7 @@ std::string Csi(int count, char finalByte) {
 
 // Absolute position, 0-based in, 1-based out; trailing 1s left out.
 std::string CursorPosition(int column, int row) {
-  std::string s = "\x1b[";
+  std::string s(kCsi);
   if (row != 0 || column != 0) AppendNumber(s, row + 1);
   if (column != 0) {
     s.push_back(';');
@@ -124,7 +123,7 @@ void AppendColours(std::string& out, ColourState& current, const Cell& cell,
     current.background = cell.background;
   }
   if (sgr.empty()) return;
-  out += "\x1b[";
+  out += kCsi;
   out += sgr;
   out.push_back('m');
 }

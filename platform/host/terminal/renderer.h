@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/host/terminal/cell_grid.h"
+#include "platform/host/terminal/escapes.h"
 #include "platform/host/terminal/terminal_size.h"
 #include "platform/pc/palette.h"
 
@@ -42,9 +43,6 @@ std::string RenderChangedRows(const CellGrid& previous, const CellGrid& next,
                               int originRow, const RenderStyle& style);
 
 inline constexpr std::string_view kTooSmallMessage = "Terminal too small";
-// Every frame is one synchronized update (DEC mode 2026): the terminal shows it whole.
-inline constexpr std::string_view kBeginSynchronized = "\x1b[?2026h";
-inline constexpr std::string_view kEndSynchronized = "\x1b[?2026l";
 
 // Clears the screen and shows `message` centred on the middle row, cut to the width.
 std::string RenderNotice(TerminalSize terminal, std::string_view message = kTooSmallMessage);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/host/terminal/escapes.h"
 #include "platform/host/terminal/image_bytes.h"
 
 namespace host::terminal {
@@ -84,7 +85,7 @@ void AppendRun(std::string& out, std::uint8_t bits, int count) {
 void AppendImage(std::string& out, const std::vector<std::uint8_t>& pixels, int width, int height,
                  const pc::Palette& palette, int registerLimit) {
   const Registers registers = ChooseRegisters(pixels, palette, registerLimit);
-  out += "\x1bP0;1;0q\"1;1;";
+  out += kSixelImage;
   AppendNumber(out, width);
   out += ';';
   AppendNumber(out, height);
@@ -156,7 +157,7 @@ void AppendImage(std::string& out, const std::vector<std::uint8_t>& pixels, int 
     // No graphics new line after the last band: it could scroll an image on the bottom row.
     if (bandTop + 6 < height) out += '-';
   }
-  out += "\x1b\\";
+  out += kStringEnd;
 }
 
 // Piece sizes along one axis: whole cells, at most `limit` pixels (0: no limit), at least a
@@ -185,7 +186,7 @@ std::string EncodeSixel(const PixelFrame& frame, const pc::Palette& palette,
   out.reserve(static_cast<std::size_t>(screen.width_px) *
                   static_cast<std::size_t>(screen.height_px) / 16 +
               64);
-  out += "\x1b[?8452h";
+  out += kSixelCursorBeside;
   for (int y = 0; y < screen.height_px; y += pieceHeight_px) {
     for (int x = 0; x < screen.width_px; x += pieceWidth_px) {
       const PixelRect piece{screen.x_px + x, screen.y_px + y,
@@ -197,7 +198,7 @@ std::string EncodeSixel(const PixelFrame& frame, const pc::Palette& palette,
                   palette, registerLimit);
     }
   }
-  out += "\x1b[?8452l";
+  out += kSixelCursorBelow;
   return out;
 }
 

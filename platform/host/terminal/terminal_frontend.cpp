@@ -9,6 +9,7 @@
 #include <exception>
 #include <thread>
 
+#include "platform/host/terminal/escapes.h"
 #include "platform/host/wall_clock.h"
 
 namespace host::terminal {
@@ -16,12 +17,6 @@ namespace {
 
 // What one discard of the typed keys reads at most.
 constexpr int kMostReadWhenDiscarding = 65536;
-
-// What takes a picture of real pixels off the screen however the run ends: the kitty images
-// (all on this screen, which is the alternate one, and their data), and the cells that hold
-// sixel and iTerm2 images.
-constexpr std::string_view kKittyErase = "\x1b_Ga=d,d=A,q=2\x1b\\\x1b[2J";
-constexpr std::string_view kCellsErase = "\x1b[2J";
 
 // Which write of a frame: its first (which cancels a frame cut before it) or one of the rest.
 enum class FramePart { First, Rest };
@@ -205,9 +200,12 @@ bool StartTerminalFrontend(TerminalFrontend& frontend, const TtyOptions& options
     // kitty itself edits its images in place; others with its protocol get tiles.
     maker.kitty.update = frontend.answers.version.starts_with("kitty(") ? KittyUpdate::FrameEdit
                                                                         : KittyUpdate::Tiles;
+    // What takes a picture off the screen however the run ends: the kitty images (all on
+    // this screen, which is the alternate one, and their data), or the cells that hold sixel
+    // and iTerm2 images.
     frontend.tty->SetPictureErase(kKittyErase);
   } else if (maker.pixels != PixelProtocol::Cells) {
-    frontend.tty->SetPictureErase(kCellsErase);
+    frontend.tty->SetPictureErase(kClearScreen);
   }
   const bool trueColour =
       ColourModeFromColorterm(std::getenv("COLORTERM")) == ColourMode::TrueColour ||

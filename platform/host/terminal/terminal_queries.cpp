@@ -1,5 +1,7 @@
 #include "platform/host/terminal/terminal_queries.h"
 
+#include "platform/host/terminal/escapes.h"
+
 #include <charconv>
 #include <cstdlib>
 #include <vector>
@@ -12,22 +14,6 @@ constexpr std::uint8_t kBel = 0x07;
 // A reply longer than this is no reply this program asked for: it is dropped.
 constexpr std::size_t kLongestString = 4096;
 constexpr std::size_t kLongestControlSequence = 64;
-
-// clang-format off
-constexpr std::string_view kQueries =
-    "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\"  // kitty graphics: a 1×1 image, not kept
-    "\x1b[>q"                                     // XTVERSION
-    "\x1b[?1;1;0S"                                // XTSMGRAPHICS: sixel colour registers
-    "\x1b[?2;1;0S"                                // XTSMGRAPHICS: the largest sixel image
-    "\x1b[16t"                                    // the cell size in pixels
-    "\x1b[14t"                                    // the text area in pixels
-    "\x1b[48:2::1:2:3m\x1bP$qm\x1b\\\x1b[0m"      // DECRQSS of a 24-bit background
-    "\x1bP+q524742\x1b\\"                         // XTGETTCAP RGB
-    "\x1bP+q5463\x1b\\"                           // XTGETTCAP Tc
-    "\x1b[c";                                     // primary device attributes, last
-// clang-format on
-constexpr std::string_view kCellSizeQuery = "\x1b[16t";
-constexpr std::string_view kStatusRequest = "\x1b[5n";
 
 std::vector<std::string_view> Fields(std::string_view text, char separator) {
   std::vector<std::string_view> fields;

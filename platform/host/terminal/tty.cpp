@@ -14,15 +14,13 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "platform/host/terminal/escapes.h"
+
 namespace host::terminal {
 namespace {
 
-constexpr std::string_view kEnterSequence = "\x1b[?1049h\x1b[?25l";
-// CAN first: it ends a control sequence that a cut frame or a crash left half-written.
-constexpr std::string_view kRestoreBytes = "\x18\x1b[?2026l\x1b[0m\x1b[?25h\x1b[?1049l";
 // Room for the restore sequence with the bytes that erase a picture before it.
 constexpr std::size_t kRestoreRoom = 128;
-constexpr char kCancel = '\x18';
 constexpr int kRestoreWait_ms = 500;
 
 constexpr std::array<int, 5> kFatalSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
@@ -35,7 +33,7 @@ termios gSavedTermios{};
 std::atomic<bool> gResized{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 bool gSessionOpen = false;
-// The restore sequence in force: kRestoreBytes, with SetPictureErase's bytes after the CAN.
+// The restore sequence in force: kRestoreScreen, with SetPictureErase's bytes after the CAN.
 char gRestoreBytes[kRestoreRoom] = {};
 std::size_t gRestoreLength = 0;
 
@@ -46,9 +44,9 @@ void SetRestoreBytes(std::string_view erase) {
       if (length < kRestoreRoom) gRestoreBytes[length++] = c;
     }
   };
-  add(kRestoreBytes.substr(0, 1));
-  add(erase.substr(0, kRestoreRoom - kRestoreBytes.size()));
-  add(kRestoreBytes.substr(1));
+  add(kRestoreScreen.substr(0, 1));
+  add(erase.substr(0, kRestoreRoom - kRestoreScreen.size()));
+  add(kRestoreScreen.substr(1));
   gRestoreLength = length;
 }
 
@@ -237,7 +235,7 @@ TtySession::TtySession(const TtyOptions& options) {
 void TtySession::EnterScreen() {
   if (!screen_) return;
   const long entered =
-      WriteUntil(fd_, kEnterSequence, Clock::now() + std::chrono::milliseconds(kRestoreWait_ms));
+      WriteUntil(fd_, kEnterScreen, Clock::now() + std::chrono::milliseconds(kRestoreWait_ms));
   if (entered > 0) bytesWritten_ += static_cast<std::uint64_t>(entered);
 }
 
@@ -372,7 +370,7 @@ WriteOutcome TtySession::WriteFrame(std::string_view bytes, int wait_ms, std::si
   if (written != nullptr) *written = 0;
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(wait_ms);
   if (frameCut_) {
-    const long cancelled = WriteUntil(fd_, std::string_view(&kCancel, 1), deadline);
+    const long cancelled = WriteUntil(fd_, kCancel, deadline);
     if (cancelled < 0) return WriteOutcome::Failed;
     if (cancelled == 0) return WriteOutcome::Dropped;
     ++bytesWritten_;
