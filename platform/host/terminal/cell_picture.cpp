@@ -1,4 +1,5 @@
 #include "platform/host/terminal/cell_picture.h"
+#include "platform/host/monitor_shape.h"
 
 #include <algorithm>
 #include <array>
@@ -14,10 +15,6 @@ namespace {
 
 // Cells are taken to be twice as tall as wide when the terminal does not say.
 constexpr CellSize kAssumedCell{1, 2};
-
-// The picture's shape: width over height.
-constexpr int kShapeWidth = 4;
-constexpr int kShapeHeight = 3;
 
 // The ordered dither's threshold at x, y, as a fraction of 2^32: the two-dimensional
 // golden-ratio sequence (R2), frac(0.5 + x / p + y / p^2) for the plastic number p. Every
@@ -472,8 +469,8 @@ Layout PlaceCellPicture(TerminalSize terminal, CellSize cell, int frameWidth_px,
   }
   if (cell.width_px <= 0 || cell.height_px <= 0) cell = kAssumedCell;
   // A row of cells is `wide / narrow` columns wide at 4:3.
-  const std::int64_t wide = std::int64_t{kShapeWidth} * cell.height_px;
-  const std::int64_t narrow = std::int64_t{kShapeHeight} * cell.width_px;
+  const std::int64_t wide = std::int64_t{kMonitorWidth} * cell.height_px;
+  const std::int64_t narrow = std::int64_t{kMonitorHeight} * cell.width_px;
   const std::int64_t roomColumns = terminal.columns;
   const std::int64_t roomRows = terminal.rows;
   // The picture is as many rows tall as the window has, or as its columns are worth at

@@ -48,12 +48,12 @@
 #include <cstdint>
 
 #include "platform/host/options.h"
-#include "platform/host/terminal/cell_encoder.h"
 #include "platform/host/terminal/cell_grid.h"
 #include "platform/host/terminal/layout.h"
 #include "platform/host/terminal/pixel_layout.h"
 #include "platform/host/terminal/renderer.h"
 #include "platform/host/terminal/terminal_size.h"
+#include "platform/host/terminal/text_cells.h"
 #include "platform/pc/palette.h"
 
 namespace host::terminal {

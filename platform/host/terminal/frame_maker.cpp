@@ -1,6 +1,7 @@
 #include "platform/host/terminal/frame_maker.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "platform/host/terminal/escapes.h"
 #include "platform/host/terminal/iterm_encoder.h"
@@ -112,6 +113,36 @@ void KeepShown(FrameMaker& maker, const CellGrid& cells, bool onlyChangedRows) {
 }
 
 }  // namespace
+
+void StartFrameMaker(FrameMaker& maker, PixelProtocol pixels, CellStyle cells,
+                     const TerminalAnswers& answers, bool consoleFont) {
+  maker.pixels = pixels;
+  // kitty itself edits its images in place; others with its protocol get tiles.
+  if (pixels == PixelProtocol::Kitty) {
+    maker.kitty.update =
+        answers.version.starts_with("kitty(") ? KittyUpdate::FrameEdit : KittyUpdate::Tiles;
+  }
+  const bool trueColour =
+      ColourModeFromColorterm(std::getenv("COLORTERM")) == ColourMode::TrueColour ||
+      answers.trueColour;
+  maker.style.colourMode = trueColour ? ColourMode::TrueColour : ColourMode::Ansi16;
+  maker.cellSettings.cells = cells;
+  maker.cellSettings.consoleFont = consoleFont;
+}
+
+std::string_view PictureErase(const FrameMaker& maker) {
+  switch (maker.pixels) {
+    case PixelProtocol::Kitty:  // the images, all on this screen (the alternate one), and data
+      return kKittyErase;
+    case PixelProtocol::Sixel:  // the cells that hold the images
+    case PixelProtocol::Iterm:
+      return kClearScreen;
+    case PixelProtocol::Auto:
+    case PixelProtocol::Cells:
+      break;
+  }
+  return {};
+}
 
 PixelRect ChangedRect(std::span<const std::uint8_t> before, std::span<const std::uint8_t> now,
                       int width_px, int height_px) {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/host/options.h"
@@ -18,6 +19,7 @@
 #include "platform/host/terminal/renderer.h"
 #include "platform/host/terminal/screen_picture.h"
 #include "platform/host/terminal/sixel_encoder.h"
+#include "platform/host/terminal/terminal_queries.h"
 #include "platform/pc/machine.h"
 
 namespace host::terminal {
@@ -56,6 +58,14 @@ struct FrameMaker {
   PlacedPixelFrame pixelsMade{};
   KittyImage kitty{};
 };
+
+// Sets the maker up for a terminal that draws graphics modes as `pixels` (never Auto) or in
+// cells of `cells`, as it answered; `consoleFont`: the Linux console's.
+void StartFrameMaker(FrameMaker& maker, PixelProtocol pixels, CellStyle cells,
+                     const TerminalAnswers& answers, bool consoleFont);
+// What takes the maker's picture off the screen however the run ends (TtySession's
+// SetPictureErase): empty for a picture in cells.
+std::string_view PictureErase(const FrameMaker& maker);
 
 struct MadeFrame {
   std::string bytes;  // empty when the changes do not change the look

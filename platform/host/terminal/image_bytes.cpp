@@ -23,7 +23,9 @@ std::string PalettePng(const std::vector<std::uint8_t>& pixels, int width, int h
   const bool small = static_cast<long long>(width) * height <= kSmallPicture_px;
   std::string png;
   EncodePalettePng(width, height, pixels, png, palette,
-                   {4, small ? Z_BEST_COMPRESSION : Z_BEST_SPEED, true});
+                   {.bitDepth = 4,
+                    .compressionLevel = small ? Z_BEST_COMPRESSION : Z_BEST_SPEED,
+                    .filterUp = true});
   return png;
 }
 

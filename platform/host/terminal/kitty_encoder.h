@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/host/terminal/cell_encoder.h"
 #include "platform/host/terminal/pixel_layout.h"
+#include "platform/host/terminal/text_cells.h"
 #include "platform/pc/palette.h"
 
 namespace host::terminal {

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/host/monitor_shape.h"
+
 namespace host::terminal {
 namespace {
 
@@ -43,10 +45,10 @@ PixelPlacement PlacePixels(TerminalSize terminal, CellSize cell, int frameWidth_
   }
   const std::int64_t roomWidth_px = static_cast<std::int64_t>(terminal.columns) * cell.width_px;
   const std::int64_t roomHeight_px = static_cast<std::int64_t>(terminal.rows) * cell.height_px;
-  std::int64_t width_px = std::min(roomWidth_px, roomHeight_px * 4 / 3);
+  std::int64_t width_px = std::min(roomWidth_px, roomHeight_px * kMonitorWidth / kMonitorHeight);
   const std::int64_t whole_px = width_px / kWholeScaleWidth_px * kWholeScaleWidth_px;
   if (whole_px > 0 && (width_px - whole_px) * 10 <= width_px) width_px = whole_px;
-  const std::int64_t height_px = width_px * 3 / 4;
+  const std::int64_t height_px = width_px * kMonitorHeight / kMonitorWidth;
   if (width_px <= 0 || height_px <= 0) return placement;
   placement.width_px = static_cast<int>(width_px);
   placement.height_px = static_cast<int>(height_px);

@@ -17,8 +17,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/host/terminal/cell_encoder.h"
 #include "platform/host/terminal/terminal_size.h"
+#include "platform/host/terminal/text_cells.h"
 
 namespace host::terminal {
 

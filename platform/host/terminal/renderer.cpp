@@ -85,7 +85,12 @@ std::uint8_t NearestIndex(CellColour colour, const pc::Palette& palette) {
   return best;
 }
 
-void AppendColour(std::string& sgr, CellColour colour, bool background, const RenderStyle& style) {
+// Which of a cell's colours an SGR sets.
+enum class ColourPlane { Foreground, Background };
+
+void AppendColour(std::string& sgr, CellColour colour, ColourPlane plane,
+                  const RenderStyle& style) {
+  const bool background = plane == ColourPlane::Background;
   if (!sgr.empty()) sgr.push_back(';');
   if (style.colourMode == ColourMode::Ansi16) {
     const std::uint8_t index =
@@ -115,11 +120,11 @@ void AppendColours(std::string& out, ColourState& current, const Cell& cell,
                    const RenderStyle& style) {
   std::string sgr;
   if (cell.glyph != U' ' && current.foreground != cell.foreground) {
-    AppendColour(sgr, cell.foreground, false, style);
+    AppendColour(sgr, cell.foreground, ColourPlane::Foreground, style);
     current.foreground = cell.foreground;
   }
   if (current.background != cell.background) {
-    AppendColour(sgr, cell.background, true, style);
+    AppendColour(sgr, cell.background, ColourPlane::Background, style);
     current.background = cell.background;
   }
   if (sgr.empty()) return;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/host/terminal/cell_encoder.h"
+#include "platform/host/terminal/text_cells.h"
 
 namespace host::terminal {
 namespace {
@@ -85,7 +85,7 @@ CellFrame CellFrameOfScreen(const pc::Machine& machine, TerminalSize terminal,
   if (picture.layout.encoding == CellEncoding::kTooSmall) return picture;
   const std::vector<std::uint8_t> cells = pc::ActivePageCells(machine.memory, display);
   const pc::CursorPosition cursor = pc::GetCursor(machine.memory);
-  picture.cells = EncodeTextPage(
+  picture.cells = TextPageCells(
       picture.layout, {mode.columns, mode.rows, cells, pc::CursorVisible(machine.memory, display),
                        cursor.column, cursor.row});
   return picture;

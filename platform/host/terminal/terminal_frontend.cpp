@@ -1,7 +1,6 @@
 #include "platform/host/terminal/terminal_frontend.h"
 
 #include <poll.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -9,7 +8,6 @@
 #include <exception>
 #include <thread>
 
-#include "platform/host/terminal/escapes.h"
 #include "platform/host/wall_clock.h"
 
 namespace host::terminal {
@@ -193,26 +191,13 @@ bool StartTerminalFrontend(TerminalFrontend& frontend, const TtyOptions& options
   }
   // A terminal that shows no display is asked nothing either.
   if (start.queryWait_ms > 0 && options.screen) AskTerminal(frontend, start.queryWait_ms);
-  FrameMaker& maker = frontend.maker;
-  maker.pixels = ChoosePixelProtocol(start.pixels, frontend.answers,
-                                     start.environment.value_or(EnvironmentOfProcess()));
-  if (maker.pixels == PixelProtocol::Kitty) {
-    // kitty itself edits its images in place; others with its protocol get tiles.
-    maker.kitty.update = frontend.answers.version.starts_with("kitty(") ? KittyUpdate::FrameEdit
-                                                                        : KittyUpdate::Tiles;
-    // What takes a picture off the screen however the run ends: the kitty images (all on
-    // this screen, which is the alternate one, and their data), or the cells that hold sixel
-    // and iTerm2 images.
-    frontend.tty->SetPictureErase(kKittyErase);
-  } else if (maker.pixels != PixelProtocol::Cells) {
-    frontend.tty->SetPictureErase(kClearScreen);
+  const PixelProtocol pixels = ChoosePixelProtocol(
+      start.pixels, frontend.answers, start.environment.value_or(EnvironmentOfProcess()));
+  StartFrameMaker(frontend.maker, pixels, start.cells, frontend.answers,
+                  ConsoleFont(std::getenv("TERM"), ttyname(frontend.tty->Fd())));
+  if (const auto erase = PictureErase(frontend.maker); !erase.empty()) {
+    frontend.tty->SetPictureErase(erase);
   }
-  const bool trueColour =
-      ColourModeFromColorterm(std::getenv("COLORTERM")) == ColourMode::TrueColour ||
-      frontend.answers.trueColour;
-  maker.style.colourMode = trueColour ? ColourMode::TrueColour : ColourMode::Ansi16;
-  maker.cellSettings.cells = start.cells;
-  maker.cellSettings.consoleFont = ConsoleFont(std::getenv("TERM"), ttyname(frontend.tty->Fd()));
   if (const auto size = frontend.tty->WindowSize()) frontend.size = *size;
   frontend.windowPx = frontend.tty->WindowSizePx();
   frontend.counts.bytes = frontend.tty->BytesWritten();
@@ -317,19 +302,7 @@ void StopTerminalFrontend(TerminalFrontend& frontend, std::string_view text) {
   GiveBackTypedKeys(frontend);
   frontend.tty->Restore();
   // From the background the text would only stop the process (TOSTOP) or mix with another's.
-  if (!text.empty() && frontend.tty->Foreground()) {
-    // The terminal's own modes are back: unless they turn a line feed into a new line,
-    // write whole line ends.
-    termios modes{};
-    const bool newlines = tcgetattr(frontend.tty->Fd(), &modes) == 0 &&
-                          (modes.c_oflag & OPOST) != 0 && (modes.c_oflag & ONLCR) != 0;
-    std::string lines;
-    for (const char c : text) {
-      if (c == '\n' && !newlines) lines.push_back('\r');
-      lines.push_back(c);
-    }
-    frontend.tty->WriteAll(lines);
-  }
+  if (!text.empty() && frontend.tty->Foreground()) frontend.tty->WriteText(text);
   frontend.counts.bytes += frontend.tty->BytesWritten() - before;
   frontend.tty.reset();
 }

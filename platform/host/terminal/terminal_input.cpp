@@ -57,7 +57,8 @@ KeyDecode AddKeyByte(TerminalInput& input, std::uint8_t byte, bool moreWaiting,
 std::optional<std::uint16_t> KeystrokeBeforeReply(TerminalInput& input,
                                                   std::uint64_t repliesBefore) {
   if (input.keyBytes.empty() || input.repliesTaken == repliesBefore) return std::nullopt;
-  const KeyDecode decoded = DecodeKey(input.keyBytes, false);
+  constexpr bool kNothingWaiting = false;  // a reply came behind it
+  const KeyDecode decoded = DecodeKey(input.keyBytes, kNothingWaiting);
   if (decoded.status == KeyDecodeStatus::NeedMore) return std::nullopt;
   input.keyBytes.clear();
   if (decoded.status != KeyDecodeStatus::Key) return std::nullopt;

@@ -410,4 +410,16 @@ bool TtySession::WriteAll(std::string_view bytes) {
   return true;
 }
 
+bool TtySession::WriteText(std::string_view text) {
+  termios modes{};
+  const bool newlines =
+      tcgetattr(fd_, &modes) == 0 && (modes.c_oflag & OPOST) != 0 && (modes.c_oflag & ONLCR) != 0;
+  std::string lines;
+  for (const char c : text) {
+    if (c == '\n' && !newlines) lines.push_back('\r');
+    lines.push_back(c);
+  }
+  return WriteAll(lines);
+}
+
 }  // namespace host::terminal

@@ -112,6 +112,9 @@ class TtySession {
   WriteOutcome ContinueFrame(std::string_view rest, int wait_ms, std::size_t* written);
   // Writes all of `bytes`, however long it takes; false when the terminal is gone.
   bool WriteAll(std::string_view bytes);
+  // Writes `text` in the terminal's own modes (after Restore): with whole line ends unless
+  // those modes turn a line feed into a new line.
+  bool WriteText(std::string_view text);
   // Drops what was written and the terminal has not read yet (TCOFLUSH), which may end in
   // the middle of a sequence: the next write starts by cancelling it.
   void DropUnread();

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/host/monitor_shape.h"
+
 namespace host::window {
 namespace {
 
@@ -21,13 +23,15 @@ void FillRect(PixelTarget target, int x, int y, int width, int height, std::uint
 
 PictureRect FitFourByThree(int windowWidth_px, int windowHeight_px) {
   PictureRect rect;
-  if (static_cast<std::int64_t>(windowWidth_px) * 3 >=
-      static_cast<std::int64_t>(windowHeight_px) * 4) {
+  if (static_cast<std::int64_t>(windowWidth_px) * kMonitorHeight >=
+      static_cast<std::int64_t>(windowHeight_px) * kMonitorWidth) {
     rect.height_px = windowHeight_px;
-    rect.width_px = static_cast<int>(static_cast<std::int64_t>(windowHeight_px) * 4 / 3);
+    rect.width_px = static_cast<int>(static_cast<std::int64_t>(windowHeight_px) * kMonitorWidth /
+                                     kMonitorHeight);
   } else {
     rect.width_px = windowWidth_px;
-    rect.height_px = static_cast<int>(static_cast<std::int64_t>(windowWidth_px) * 3 / 4);
+    rect.height_px = static_cast<int>(static_cast<std::int64_t>(windowWidth_px) * kMonitorHeight /
+                                      kMonitorWidth);
   }
   rect.x = (windowWidth_px - rect.width_px) / 2;
   rect.y = (windowHeight_px - rect.height_px) / 2;

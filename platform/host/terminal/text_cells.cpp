@@ -1,4 +1,4 @@
-#include "platform/host/terminal/cell_encoder.h"
+#include "platform/host/terminal/text_cells.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -8,7 +8,7 @@
 
 namespace host::terminal {
 
-CellGrid EncodeText(const TextPage& page) {
+CellGrid TextCells(const TextPage& page) {
   CellGrid grid = MakeCellGrid(page.columns, page.rows);
   for (std::size_t i = 0; i < grid.cells.size(); ++i) {
     const std::uint8_t character = 2 * i < page.cells.size() ? page.cells[2 * i] : 0x20;
@@ -28,9 +28,9 @@ CellGrid EncodeText(const TextPage& page) {
   return grid;
 }
 
-CellGrid EncodeTextPage(const Layout& layout, const TextPage& page) {
+CellGrid TextPageCells(const Layout& layout, const TextPage& page) {
   if (layout.encoding != CellEncoding::kText) return {};
-  const CellGrid whole = EncodeText(page);
+  const CellGrid whole = TextCells(page);
   CellGrid shown =
       MakeCellGrid(std::min(layout.columns, whole.columns), std::min(layout.rows, whole.rows));
   for (int row = 0; row < shown.rows; ++row) {

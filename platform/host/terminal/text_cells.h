@@ -1,5 +1,6 @@
-// Display contents in, terminal cells out: the frame and page types, and text pages' cells
-// (graphics frames' cells: cell_picture.h).
+// Display contents in, terminal cells out (cells, not bytes: the renderer and the encoders
+// make those): the frame and page types, and text pages' cells (graphics frames' cells:
+// cell_picture.h).
 #pragma once
 
 #include <cstdint>
@@ -31,9 +32,9 @@ struct TextPage {
 
 // Each character through code page 437, foreground attr & 0Fh, background (attr >> 4) & 07h
 // (bit 7 is blink, not colour). A visible cursor shows as its cell's colours swapped.
-CellGrid EncodeText(const TextPage& page);
+CellGrid TextCells(const TextPage& page);
 
 // The page's cells under `layout`, cut to the layout's size: empty unless it is for text.
-CellGrid EncodeTextPage(const Layout& layout, const TextPage& page);
+CellGrid TextPageCells(const Layout& layout, const TextPage& page);
 
 }  // namespace host::terminal

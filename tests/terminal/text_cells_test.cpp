@@ -1,4 +1,4 @@
-#include "platform/host/terminal/cell_encoder.h"
+#include "platform/host/terminal/text_cells.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +31,7 @@ TEST(Text, CharactersThroughTheCodePageAndAttributeColours) {
       'z',
       0x00,
   });
-  const CellGrid grid = EncodeText({3, 2, cells});
+  const CellGrid grid = TextCells({3, 2, cells});
   EXPECT_EQ(At(grid, 0, 0), (Cell{U'\u263A', 14, 1}));
   EXPECT_EQ(At(grid, 1, 0), (Cell{U'A', 4, 7}));  // the blink bit is not colour
   EXPECT_EQ(At(grid, 2, 0), (Cell{U'\u2588', 7, 0}));
@@ -57,7 +57,7 @@ TEST(Text, VisibleCursorSwapsColoursAndStaysVisibleOnBlack) {
   };
   for (const auto& c : cases) {
     TextPage page{3, 1, cells, c.visible, c.column, c.row};
-    const CellGrid grid = EncodeText(page);
+    const CellGrid grid = TextCells(page);
     EXPECT_EQ(At(grid, 0, 0), c.a) << c.column;
     EXPECT_EQ(At(grid, 1, 0), c.b) << c.column;
     EXPECT_EQ(At(grid, 2, 0), c.c) << c.column;
@@ -73,12 +73,12 @@ TEST(Encode, TextPageIsCutToTheLayout) {
     }
   }
   const TextPage page{80, 25, cells};
-  const CellGrid cut = EncodeTextPage({CellEncoding::kText, 0, 0, 60, 20}, page);
+  const CellGrid cut = TextPageCells({CellEncoding::kText, 0, 0, 60, 20}, page);
   ASSERT_EQ(cut.columns, 60);
   ASSERT_EQ(cut.rows, 20);
   EXPECT_EQ(At(cut, 59, 19), (Cell{U'T', 59 % 16, 0}));
   EXPECT_EQ(At(cut, 0, 1), (Cell{U'B', 0, 0}));
-  EXPECT_TRUE(EncodeTextPage({CellEncoding::kBraille, 0, 0, 60, 20}, page).cells.empty());
+  EXPECT_TRUE(TextPageCells({CellEncoding::kBraille, 0, 0, 60, 20}, page).cells.empty());
 }
 
 }  // namespace
