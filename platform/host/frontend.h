@@ -1,7 +1,7 @@
 // Frontends show the virtual PC's screen and feed its keyboard. They read the machine's
 // state but never own or change it; the host hands them keystrokes to store.
 //
-// Each kind of frontend has a folder of its own (terminal/) and is held here through a
+// Each kind of frontend has a folder of its own (terminal/, window/) and is held here through a
 // pointer to a type this header only declares, so the host's headers know none of the
 // frontends' own. Every function below is one switch on the kind: a new kind adds a member
 // to Frontend and a case to each.

@@ -14,6 +14,21 @@
 
 namespace host::terminal::testing {
 
+// Where the encoders' tests place a frame: uneven and whole-number scales, a downscaled
+// picture, and the other mode's frame.
+struct PlacementCase {
+  TerminalSize terminal;
+  CellSize cell;
+  int frameWidth_px;
+  int frameHeight_px;
+};
+inline constexpr PlacementCase kPlacementCases[] = {
+    {{100, 40}, {9, 18}, 320, 200},
+    {{64, 24}, {10, 20}, 320, 200},
+    {{30, 10}, {8, 16}, 320, 200},
+    {{100, 40}, {9, 18}, 640, 350},
+};
+
 // A colour no encoder draws: marks pixels nothing has painted.
 inline constexpr pc::Rgb kUnpainted{1, 2, 3};
 

@@ -11,19 +11,8 @@ using testing::KittyTerminal;
 using testing::PixelScreen;
 using testing::TestFrame;
 
-struct Case {
-  TerminalSize terminal;
-  CellSize cell;
-  int frameWidth_px;
-  int frameHeight_px;
-};
-
-constexpr Case kCases[] = {
-    {{100, 40}, {9, 18}, 320, 200},
-    {{64, 24}, {10, 20}, 320, 200},
-    {{30, 10}, {8, 16}, 320, 200},
-    {{100, 40}, {9, 18}, 640, 350},
-};
+using Case = testing::PlacementCase;
+constexpr auto& kCases = testing::kPlacementCases;
 
 // The terminal's screen after `bytes`, checked against the picture of `frame`.
 void ExpectShows(KittyTerminal& terminal, const std::string& bytes, const Case& c,

@@ -73,7 +73,7 @@ TEST(CellFrame, TextShowsTheActivePageWithTheCursorOnlyWhenVisible) {
 }
 
 // The cached picture must always be the picture made afresh, and flag every row it changed.
-TEST(CellFrame, UpdatePictureMatchesAFreshPictureFrameAfterFrame) {
+TEST(CellFrame, UpdateCellFrameMatchesAFreshFrameFrameAfterFrame) {
   pc::Machine machine = Booted();
   pc::SetVideoMode(machine.memory, machine.display, pc::kMode320x200x16);
   CellPictureCache cache;

@@ -25,20 +25,8 @@ pc::Palette PercentPalette(const pc::Palette& palette) {
   return levels;
 }
 
-struct Case {
-  TerminalSize terminal;
-  CellSize cell;
-  int frameWidth_px;
-  int frameHeight_px;
-};
-
-// Uneven and whole-number scales, a downscaled picture, the other mode's frame.
-constexpr Case kCases[] = {
-    {{100, 40}, {9, 18}, 320, 200},
-    {{64, 24}, {10, 20}, 320, 200},
-    {{30, 10}, {8, 16}, 320, 200},
-    {{100, 40}, {9, 18}, 640, 350},
-};
+using Case = testing::PlacementCase;
+constexpr auto& kCases = testing::kPlacementCases;
 
 std::vector<Escape> Escapes(const std::string& bytes) {
   std::vector<Escape> escapes;
