@@ -1,6 +1,5 @@
 #include "platform/host/terminal/terminal_frontend.h"
 
-#include <poll.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -47,15 +46,6 @@ void TakeResize(TerminalFrontend& frontend) {
   }
 }
 
-// Reads one byte from the terminal into the input: replies taken, key bytes kept. False when
-// none is waiting.
-bool SplitNextByte(TerminalFrontend& frontend, std::int64_t now_ns) {
-  const std::optional<std::uint8_t> byte = frontend.tty->ReadByte();
-  if (!byte) return false;
-  TakeTerminalByte(frontend.input, *byte, frontend.answers, now_ns);
-  return true;
-}
-
 // Sends the queries and reads what comes back until the last reply is in or the time is up.
 // Key bytes that come meanwhile are kept.
 void AskTerminal(TerminalFrontend& frontend, int wait_ms) {
@@ -64,18 +54,19 @@ void AskTerminal(TerminalFrontend& frontend, int wait_ms) {
   if (!tty.WriteAll(QueryBytes())) return;
   while (!frontend.answers.answered && !tty.InputClosed()) {
     const std::int64_t now_ns = WallNow_ns();
-    if (SplitNextByte(frontend, now_ns)) continue;
+    if (ReadWaiting(frontend.input, tty, frontend.answers, now_ns, 1) > 0) continue;
     const std::int64_t left_ms = (deadline_ns - now_ns) / 1'000'000;
     if (left_ms <= 0) break;
-    pollfd p{tty.Fd(), POLLIN, 0};
-    poll(&p, 1, static_cast<int>(left_ms));
+    tty.WaitForInput(static_cast<int>(left_ms));
   }
   if (!frontend.answers.answered) RepliesGivenUp(frontend.input);
 }
 
-void CountWhole(TerminalFrontend& frontend, const FrameShows& shows) {
+// The frame is all out: the terminal shows it.
+void AllOut(TerminalFrontend& frontend, const FrameShows& shows) {
   ++frontend.counts.frames;
   if (!shows.incremental) ++frontend.counts.fullFrames;
+  FrameShown(frontend.maker, shows);
 }
 
 // Writes more of the frame, as much as its pace allows, waiting at most wait_ms.
@@ -87,10 +78,9 @@ WriteOutcome WriteFrameBytes(TerminalFrontend& frontend, FrameInFlight& frame, i
   const std::string_view bytes = std::string_view(frame.rest).substr(0, most);
   std::size_t written = 0;
   TtySession& tty = *frontend.tty;
-  const std::uint64_t before = tty.BytesWritten();
   WriteOutcome outcome = part == FramePart::First ? tty.WriteFrame(bytes, wait_ms, &written)
                                                   : tty.ContinueFrame(bytes, wait_ms, &written);
-  frontend.counts.bytes += tty.BytesWritten() - before;
+  frontend.counts.bytes = tty.BytesWritten();
   BytesWent(status, frame, written, frontend.answers.statusReplies, WallNow_ns());
   if (outcome == WriteOutcome::Written && !frame.rest.empty()) outcome = WriteOutcome::Cut;
   return outcome;
@@ -102,8 +92,9 @@ WriteOutcome WriteFrameBytes(TerminalFrontend& frontend, FrameInFlight& frame, i
 bool ReadStatusReply(TerminalFrontend& frontend) {
   StatusFlow& status = frontend.flow.status;
   if (!status.outstanding) return true;
-  while (frontend.answers.statusReplies == status.replies && KeyboardOpen(frontend) &&
-         SplitNextByte(frontend, WallNow_ns())) {
+  if (KeyboardOpen(frontend)) {
+    ReadUntilStatusReply(frontend.input, *frontend.tty, frontend.answers, status.replies,
+                         WallNow_ns());
   }
   return TakeStatusReply(status, frontend.answers.statusReplies, WallNow_ns());
 }
@@ -115,9 +106,8 @@ bool SendRest(TerminalFrontend& frontend, int wait_ms) {
   const WriteOutcome outcome = WriteFrameBytes(frontend, frame, wait_ms, FramePart::Rest);
   switch (outcome) {
     case WriteOutcome::Written:
-      CountWhole(frontend, frontend.goingOut);
+      AllOut(frontend, frontend.goingOut);
       ++frontend.counts.lateFrames;
-      FrameShown(frontend.maker, frontend.goingOut);
       frontend.flow.inFlight.reset();
       return true;
     case WriteOutcome::Cut:
@@ -154,8 +144,7 @@ void DrawScreen(TerminalFrontend& frontend, const pc::Machine& machine, int wait
     case WriteOutcome::Cut:
       FrameWentOut(frontend.flow, made.shows.pixels, WallNow_ns());
       if (frame.rest.empty()) {
-        CountWhole(frontend, made.shows);
-        FrameShown(frontend.maker, made.shows);
+        AllOut(frontend, made.shows);
       } else {
         frontend.flow.inFlight = std::move(frame);
         frontend.goingOut = made.shows;
@@ -298,29 +287,26 @@ void DiscardTypedKeys(TerminalFrontend& frontend) {
 
 void StopTerminalFrontend(TerminalFrontend& frontend, std::string_view text) {
   if (frontend.tty == nullptr) return;
-  const std::uint64_t before = frontend.tty->BytesWritten();
   GiveBackTypedKeys(frontend);
   frontend.tty->Restore();
   // From the background the text would only stop the process (TOSTOP) or mix with another's.
   if (!text.empty() && frontend.tty->Foreground()) frontend.tty->WriteText(text);
-  frontend.counts.bytes += frontend.tty->BytesWritten() - before;
+  frontend.counts.bytes = frontend.tty->BytesWritten();
   frontend.tty.reset();
 }
 
 void SuspendTerminalFrontend(TerminalFrontend& frontend) {
   if (frontend.tty == nullptr) return;
-  const std::uint64_t before = frontend.tty->BytesWritten();
   frontend.tty->Restore();
-  frontend.counts.bytes += frontend.tty->BytesWritten() - before;
+  frontend.counts.bytes = frontend.tty->BytesWritten();
 }
 
 bool ResumeTerminalFrontend(TerminalFrontend& frontend) {
   if (frontend.tty == nullptr) return true;
   TtySession& tty = *frontend.tty;
-  const std::uint64_t before = tty.BytesWritten();
   const bool taken = tty.TakeBack();
   if (!taken) tty.Restore();  // someone else has the terminal now
-  frontend.counts.bytes += tty.BytesWritten() - before;
+  frontend.counts.bytes = tty.BytesWritten();
   if (!taken) return false;
   // What the terminal showed is gone: the frame in flight with it.
   CutFrame(frontend);

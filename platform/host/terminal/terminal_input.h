@@ -69,11 +69,24 @@ inline constexpr int kMostDiscardedAtOnce = 4096;
 // `source.ReadByte()` gives one byte if one is there, without waiting;
 // `source.ByteWaiting()` tells whether one is.
 
-// Reads what is waiting, at most `most` bytes, into the input.
+// Reads what is waiting, at most `most` bytes, into the input; how many it read.
 template <typename ByteSource>
-void ReadWaiting(TerminalInput& input, ByteSource& source, TerminalAnswers& answers,
-                 std::int64_t now_ns, int most = INT32_MAX) {
-  for (int read = 0; read < most; ++read) {
+int ReadWaiting(TerminalInput& input, ByteSource& source, TerminalAnswers& answers,
+                std::int64_t now_ns, int most = INT32_MAX) {
+  int read = 0;
+  for (; read < most; ++read) {
+    const std::optional<std::uint8_t> byte = source.ReadByte();
+    if (!byte) break;
+    TakeTerminalByte(input, *byte, answers, now_ns);
+  }
+  return read;
+}
+
+// Reads what is waiting into the input until the status replies counted pass `replies`.
+template <typename ByteSource>
+void ReadUntilStatusReply(TerminalInput& input, ByteSource& source, TerminalAnswers& answers,
+                          std::uint64_t replies, std::int64_t now_ns) {
+  while (answers.statusReplies == replies) {
     const std::optional<std::uint8_t> byte = source.ReadByte();
     if (!byte) return;
     TakeTerminalByte(input, *byte, answers, now_ns);

@@ -335,6 +335,11 @@ bool TtySession::ByteWaiting() const {
   return poll(&p, 1, 0) > 0 && (p.revents & POLLIN) != 0;
 }
 
+void TtySession::WaitForInput(int wait_ms) const {
+  pollfd p{fd_, POLLIN, 0};
+  poll(&p, 1, wait_ms);
+}
+
 std::optional<std::uint8_t> TtySession::ReadByte() {
   pollfd p{fd_, POLLIN, 0};
   if (poll(&p, 1, 0) <= 0) return std::nullopt;

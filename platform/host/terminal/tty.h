@@ -82,6 +82,8 @@ class TtySession {
 
   // Whether a byte can be read now.
   bool ByteWaiting() const;
+  // Waits at most wait_ms for a byte to read.
+  void WaitForInput(int wait_ms) const;
   // One byte if one is there, without waiting.
   std::optional<std::uint8_t> ReadByte();
   // Whether the terminal has hung up (reads end of file or fail).
