@@ -1,3 +1,9 @@
+// One instruction on the 8086 core: its segment prefixes, then its opcode, decoded by a table
+// from opcode to instruction family (kDecode, built from rows of opcode ranges in opcode order)
+// and executed by that family's case in one switch. The decode is data so that every opcode is
+// found in the same place, and so that an opcode in no row is unknown by construction. A
+// family's case reads the register, width, direction or condition from the opcode's low bits;
+// the groups (80h-83h, F6h/F7h, FEh/FFh) read their operation from the ModRM reg field.
 #include "platform/pc/cpu/execute.h"
 
 #include <array>
@@ -94,38 +100,6 @@ void PushWordRegister(Cpu& cpu, std::uint8_t index) {
 
 void SetFlag(Registers& regs, std::uint16_t flag, bool on) {
   regs.flags = static_cast<std::uint16_t>(on ? regs.flags | flag : regs.flags & ~flag);
-}
-
-// Opcodes 00h-3Dh with (opcode & 7) < 6: op in bits 5-3, operand form in bits 2-0.
-void AluForm(Cpu& cpu, std::uint8_t opcode) {
-  const auto op = static_cast<AluOp>((opcode >> 3) & 7);
-  const Width width = WidthOf(opcode);
-  switch (opcode & 7) {
-    case 0:
-    case 1: {  // r/m op= reg
-      const DecodedModRm operand = FetchModRm(cpu);
-      const std::uint16_t result =
-          Alu(op, width, ReadOperand(cpu, operand, width),
-              ReadRegister(cpu.regs, width, operand.fields.reg), cpu.regs.flags);
-      if (AluStoresResult(op)) WriteOperand(cpu, operand, width, result);
-      break;
-    }
-    case 2:
-    case 3: {  // reg op= r/m
-      const DecodedModRm operand = FetchModRm(cpu);
-      const std::uint16_t result = Alu(op, width, ReadRegister(cpu.regs, width, operand.fields.reg),
-                                       ReadOperand(cpu, operand, width), cpu.regs.flags);
-      if (AluStoresResult(op)) WriteRegister(cpu.regs, width, operand.fields.reg, result);
-      break;
-    }
-    default: {  // AL or AX op= immediate
-      const std::uint16_t immediate = FetchImmediate(cpu, width);
-      const std::uint16_t result =
-          Alu(op, width, ReadRegister(cpu.regs, width, 0), immediate, cpu.regs.flags);
-      if (AluStoresResult(op)) WriteRegister(cpu.regs, width, 0, result);
-      break;
-    }
-  }
 }
 
 // 80h-83h: r/m op= immediate, the op in the reg field. 82h is the 8086's second encoding of 80h;
@@ -233,94 +207,261 @@ void LoopFamily(Cpu& cpu, std::uint8_t opcode) {
   if (taken) JumpRelative(cpu, displacement);
 }
 
+// What an opcode is, before any of its operand bytes: the instruction family that executes it.
+// The opcodes of one family differ only in their low bits (register, width, direction,
+// condition), which the family's case reads from the opcode itself.
+enum class Family : std::uint8_t {
+  Unknown,  // not implemented by this core
+  AluToRm,
+  AluToRegister,
+  AluToAccumulator,
+  AluImmediateGroup,
+  PushSegment,
+  PopSegment,
+  IncrementRegister,
+  DecrementRegister,
+  PushRegister,
+  PopRegister,
+  ExchangeAccumulator,
+  MoveByteRegisterImmediate,
+  MoveWordRegisterImmediate,
+  JumpShortIf,
+  TestRmRegister,
+  TestAccumulatorImmediate,
+  ExchangeRmRegister,
+  MoveToRm,
+  MoveToRegister,
+  MoveFromSegment,
+  MoveToSegment,
+  MoveRmImmediate,
+  MoveAccumulatorDirect,
+  LoadEffectiveAddress,
+  PopRm,
+  Nop,
+  ByteToWord,
+  WordToDoubleWord,
+  StoreFlagsFromAh,
+  LoadFlagsIntoAh,
+  CallNear,
+  CallFarDirect,
+  ReturnNear,
+  ReturnFar,
+  JumpShort,
+  JumpNear,
+  JumpFarDirect,
+  Loop,
+  ComplementCarry,
+  ClearOrSetFlag,
+  UnaryGroup,
+  IncDecGroup,
+};
+
+// The opcode map, in opcode order. Each row gives the family of the opcodes first to last; its
+// comment names the instructions and, on a family's first row, what the opcode's low bits
+// select (bit 0 is the width wherever an instruction has both). Opcodes in no row are Unknown.
+// The segment prefixes (26h 2Eh 36h 3Eh) never reach the decode: they are read before it.
+struct DecodeRow {
+  std::uint8_t first;
+  std::uint8_t last;
+  Family family;
+};
+constexpr DecodeRow kDecodeRows[] = {
+    // first, last, family                             instructions; what the low bits select
+    {0x00, 0x01, Family::AluToRm},                    // ADD r/m, reg; the operation in bits 5-3
+    {0x02, 0x03, Family::AluToRegister},              // ADD reg, r/m
+    {0x04, 0x05, Family::AluToAccumulator},           // ADD AL/AX, imm
+    {0x06, 0x06, Family::PushSegment},                // PUSH ES; the segment register in bits 4-3
+    {0x07, 0x07, Family::PopSegment},                 // POP ES
+    {0x08, 0x09, Family::AluToRm},                    // OR r/m, reg
+    {0x0A, 0x0B, Family::AluToRegister},              // OR reg, r/m
+    {0x0C, 0x0D, Family::AluToAccumulator},           // OR AL/AX, imm
+    {0x0E, 0x0E, Family::PushSegment},                // PUSH CS (0Fh, POP CS, is not implemented)
+    {0x10, 0x11, Family::AluToRm},                    // ADC r/m, reg
+    {0x12, 0x13, Family::AluToRegister},              // ADC reg, r/m
+    {0x14, 0x15, Family::AluToAccumulator},           // ADC AL/AX, imm
+    {0x16, 0x16, Family::PushSegment},                // PUSH SS
+    {0x17, 0x17, Family::PopSegment},                 // POP SS
+    {0x18, 0x19, Family::AluToRm},                    // SBB r/m, reg
+    {0x1A, 0x1B, Family::AluToRegister},              // SBB reg, r/m
+    {0x1C, 0x1D, Family::AluToAccumulator},           // SBB AL/AX, imm
+    {0x1E, 0x1E, Family::PushSegment},                // PUSH DS
+    {0x1F, 0x1F, Family::PopSegment},                 // POP DS
+    {0x20, 0x21, Family::AluToRm},                    // AND r/m, reg
+    {0x22, 0x23, Family::AluToRegister},              // AND reg, r/m
+    {0x24, 0x25, Family::AluToAccumulator},           // AND AL/AX, imm
+    {0x28, 0x29, Family::AluToRm},                    // SUB r/m, reg
+    {0x2A, 0x2B, Family::AluToRegister},              // SUB reg, r/m
+    {0x2C, 0x2D, Family::AluToAccumulator},           // SUB AL/AX, imm
+    {0x30, 0x31, Family::AluToRm},                    // XOR r/m, reg
+    {0x32, 0x33, Family::AluToRegister},              // XOR reg, r/m
+    {0x34, 0x35, Family::AluToAccumulator},           // XOR AL/AX, imm
+    {0x38, 0x39, Family::AluToRm},                    // CMP r/m, reg
+    {0x3A, 0x3B, Family::AluToRegister},              // CMP reg, r/m
+    {0x3C, 0x3D, Family::AluToAccumulator},           // CMP AL/AX, imm
+    {0x40, 0x47, Family::IncrementRegister},          // INC r16; the register in bits 2-0
+    {0x48, 0x4F, Family::DecrementRegister},          // DEC r16
+    {0x50, 0x57, Family::PushRegister},               // PUSH r16
+    {0x58, 0x5F, Family::PopRegister},                // POP r16
+    {0x70, 0x7F, Family::JumpShortIf},                // Jcc rel8; the condition in bits 3-0
+    {0x80, 0x83, Family::AluImmediateGroup},          // ALU r/m, imm; the operation in ModRM reg
+    {0x84, 0x85, Family::TestRmRegister},             // TEST r/m, reg
+    {0x86, 0x87, Family::ExchangeRmRegister},         // XCHG r/m, reg
+    {0x88, 0x89, Family::MoveToRm},                   // MOV r/m, reg
+    {0x8A, 0x8B, Family::MoveToRegister},             // MOV reg, r/m
+    {0x8C, 0x8C, Family::MoveFromSegment},            // MOV r/m16, sreg
+    {0x8D, 0x8D, Family::LoadEffectiveAddress},       // LEA reg16, m
+    {0x8E, 0x8E, Family::MoveToSegment},              // MOV sreg, r/m16
+    {0x8F, 0x8F, Family::PopRm},                      // POP r/m16
+    {0x90, 0x90, Family::Nop},                        // NOP, which is XCHG AX, AX
+    {0x91, 0x97, Family::ExchangeAccumulator},        // XCHG AX, r16
+    {0x98, 0x98, Family::ByteToWord},                 // CBW
+    {0x99, 0x99, Family::WordToDoubleWord},           // CWD
+    {0x9A, 0x9A, Family::CallFarDirect},              // CALL ptr16:16
+    {0x9E, 0x9E, Family::StoreFlagsFromAh},           // SAHF
+    {0x9F, 0x9F, Family::LoadFlagsIntoAh},            // LAHF
+    {0xA0, 0xA3, Family::MoveAccumulatorDirect},      // MOV AL/AX, [moffs] and back; bit 1: store
+    {0xA8, 0xA9, Family::TestAccumulatorImmediate},   // TEST AL/AX, imm
+    {0xB0, 0xB7, Family::MoveByteRegisterImmediate},  // MOV r8, imm8
+    {0xB8, 0xBF, Family::MoveWordRegisterImmediate},  // MOV r16, imm16
+    {0xC2, 0xC3, Family::ReturnNear},                 // RET imm16, RET; bit 0 clear: imm16
+    {0xC6, 0xC7, Family::MoveRmImmediate},            // MOV r/m, imm
+    {0xCA, 0xCB, Family::ReturnFar},                  // RETF imm16, RETF
+    {0xE0, 0xE3, Family::Loop},                       // LOOPNZ LOOPZ LOOP JCXZ
+    {0xE8, 0xE8, Family::CallNear},                   // CALL rel16
+    {0xE9, 0xE9, Family::JumpNear},                   // JMP rel16
+    {0xEA, 0xEA, Family::JumpFarDirect},              // JMP ptr16:16
+    {0xEB, 0xEB, Family::JumpShort},                  // JMP rel8
+    {0xF5, 0xF5, Family::ComplementCarry},            // CMC
+    {0xF6, 0xF7, Family::UnaryGroup},                 // TEST NOT NEG; the operation in ModRM reg
+    {0xF8, 0xFD, Family::ClearOrSetFlag},             // CLC STC CLI STI CLD STD; flag in bits 2-1
+    {0xFE, 0xFF, Family::IncDecGroup},                // INC DEC, and for words CALL JMP PUSH
+};
+
+// Rows in opcode order cannot overlap, so no opcode has two families.
+constexpr bool RowsInOrder() {
+  int next = 0;
+  for (const DecodeRow& row : kDecodeRows) {
+    if (row.first < next || row.last < row.first) return false;
+    next = row.last + 1;
+  }
+  return true;
+}
+static_assert(RowsInOrder());
+
+// The rows spread over all 256 opcodes.
+constexpr std::array<Family, 256> kDecode = [] {
+  std::array<Family, 256> decode{};
+  for (const DecodeRow& row : kDecodeRows) {
+    for (std::size_t opcode = row.first; opcode <= row.last; ++opcode) {
+      decode[opcode] = row.family;
+    }
+  }
+  return decode;
+}();
+
+// F8h-FDh: CLC STC CLI STI CLD STD, the flag by bits 2-1 of the opcode.
+constexpr std::array<std::uint16_t, 3> kClearOrSetFlags = {kCarryFlag, kInterruptFlag,
+                                                           kDirectionFlag};
+
 // Executes one instruction after its prefixes; false if the core does not implement it. Nothing
 // may be written before an instruction is known to be implemented.
 bool Execute(Cpu& cpu, std::uint8_t opcode) {
   Registers& regs = cpu.regs;
-  if (opcode < 0x40 && (opcode & 7) < 6) {
-    AluForm(cpu, opcode);
-    return true;
-  }
-  if (opcode >= 0x40 && opcode <= 0x4F) {
-    std::uint16_t& reg = WordRegister(regs, opcode & 7);
-    reg = opcode < 0x48 ? Increment(Width::Word, reg, regs.flags)
-                        : Decrement(Width::Word, reg, regs.flags);
-    return true;
-  }
-  if (opcode >= 0x50 && opcode <= 0x57) {
-    PushWordRegister(cpu, opcode & 7);
-    return true;
-  }
-  if (opcode >= 0x58 && opcode <= 0x5F) {
-    const std::uint16_t value = Pop(cpu.memory, regs);
-    WordRegister(regs, opcode & 7) = value;
-    return true;
-  }
-  if (opcode >= 0x70 && opcode <= 0x7F) {
-    const std::uint16_t displacement = FetchSignExtendedByte(cpu);
-    if (ConditionHolds(opcode & 0x0F, regs.flags)) JumpRelative(cpu, displacement);
-    return true;
-  }
-  if (opcode >= 0x91 && opcode <= 0x97) {
-    std::uint16_t& reg = WordRegister(regs, opcode & 7);
-    const std::uint16_t ax = regs.ax;
-    regs.ax = reg;
-    reg = ax;
-    return true;
-  }
-  if (opcode >= 0xB0 && opcode <= 0xB7) {
-    SetByteRegister(regs, opcode & 7, FetchByte(cpu));
-    return true;
-  }
-  if (opcode >= 0xB8 && opcode <= 0xBF) {
-    WordRegister(regs, opcode & 7) = FetchWord(cpu);
-    return true;
-  }
-  if (opcode >= 0xE0 && opcode <= 0xE3) {
-    LoopFamily(cpu, opcode);
-    return true;
-  }
+  switch (kDecode[opcode]) {
+    case Family::Unknown:
+      break;
 
-  switch (opcode) {
-    case 0x06:
-      Push(cpu.memory, regs, regs.es);
+    case Family::AluToRm: {
+      const auto op = static_cast<AluOp>((opcode >> 3) & 7);
+      const Width width = WidthOf(opcode);
+      const DecodedModRm operand = FetchModRm(cpu);
+      const std::uint16_t result = Alu(op, width, ReadOperand(cpu, operand, width),
+                                       ReadRegister(regs, width, operand.fields.reg), regs.flags);
+      if (AluStoresResult(op)) WriteOperand(cpu, operand, width, result);
       return true;
-    case 0x07:
-      regs.es = Pop(cpu.memory, regs);
+    }
+    case Family::AluToRegister: {
+      const auto op = static_cast<AluOp>((opcode >> 3) & 7);
+      const Width width = WidthOf(opcode);
+      const DecodedModRm operand = FetchModRm(cpu);
+      const std::uint16_t result = Alu(op, width, ReadRegister(regs, width, operand.fields.reg),
+                                       ReadOperand(cpu, operand, width), regs.flags);
+      if (AluStoresResult(op)) WriteRegister(regs, width, operand.fields.reg, result);
       return true;
-    case 0x0E:
-      Push(cpu.memory, regs, regs.cs);
+    }
+    case Family::AluToAccumulator: {
+      const auto op = static_cast<AluOp>((opcode >> 3) & 7);
+      const Width width = WidthOf(opcode);
+      const std::uint16_t immediate = FetchImmediate(cpu, width);
+      const std::uint16_t result =
+          Alu(op, width, ReadRegister(regs, width, 0), immediate, regs.flags);
+      if (AluStoresResult(op)) WriteRegister(regs, width, 0, result);
       return true;
-    case 0x16:
-      Push(cpu.memory, regs, regs.ss);
-      return true;
-    case 0x17:
-      regs.ss = Pop(cpu.memory, regs);
-      return true;
-    case 0x1E:
-      Push(cpu.memory, regs, regs.ds);
-      return true;
-    case 0x1F:
-      regs.ds = Pop(cpu.memory, regs);
-      return true;
-
-    case 0x80:
-    case 0x81:
-    case 0x82:
-    case 0x83:
+    }
+    case Family::AluImmediateGroup:
       AluImmediateGroup(cpu, opcode);
       return true;
 
-    case 0x84:
-    case 0x85: {  // TEST r/m, reg
+    case Family::PushSegment:
+      Push(cpu.memory, regs, Segment(regs, static_cast<SegmentRegister>((opcode >> 3) & 3)));
+      return true;
+    case Family::PopSegment: {
+      const std::uint16_t value = Pop(cpu.memory, regs);
+      Segment(regs, static_cast<SegmentRegister>((opcode >> 3) & 3)) = value;
+      return true;
+    }
+
+    case Family::IncrementRegister: {
+      std::uint16_t& reg = WordRegister(regs, opcode & 7);
+      reg = Increment(Width::Word, reg, regs.flags);
+      return true;
+    }
+    case Family::DecrementRegister: {
+      std::uint16_t& reg = WordRegister(regs, opcode & 7);
+      reg = Decrement(Width::Word, reg, regs.flags);
+      return true;
+    }
+    case Family::PushRegister:
+      PushWordRegister(cpu, opcode & 7);
+      return true;
+    case Family::PopRegister: {
+      const std::uint16_t value = Pop(cpu.memory, regs);
+      WordRegister(regs, opcode & 7) = value;
+      return true;
+    }
+    case Family::ExchangeAccumulator: {
+      std::uint16_t& reg = WordRegister(regs, opcode & 7);
+      const std::uint16_t ax = regs.ax;
+      regs.ax = reg;
+      reg = ax;
+      return true;
+    }
+    case Family::MoveByteRegisterImmediate:
+      SetByteRegister(regs, opcode & 7, FetchByte(cpu));
+      return true;
+    case Family::MoveWordRegisterImmediate:
+      WordRegister(regs, opcode & 7) = FetchWord(cpu);
+      return true;
+
+    case Family::JumpShortIf: {
+      const std::uint16_t displacement = FetchSignExtendedByte(cpu);
+      if (ConditionHolds(opcode & 0x0F, regs.flags)) JumpRelative(cpu, displacement);
+      return true;
+    }
+
+    case Family::TestRmRegister: {
       const Width width = WidthOf(opcode);
       const DecodedModRm operand = FetchModRm(cpu);
       Alu(AluOp::And, width, ReadOperand(cpu, operand, width),
           ReadRegister(regs, width, operand.fields.reg), regs.flags);
       return true;
     }
-    case 0x86:
-    case 0x87: {  // XCHG r/m, reg
+    case Family::TestAccumulatorImmediate: {
+      const Width width = WidthOf(opcode);
+      Alu(AluOp::And, width, ReadRegister(regs, width, 0), FetchImmediate(cpu, width), regs.flags);
+      return true;
+    }
+    case Family::ExchangeRmRegister: {
       const Width width = WidthOf(opcode);
       const DecodedModRm operand = FetchModRm(cpu);
       const std::uint16_t memoryValue = ReadOperand(cpu, operand, width);
@@ -328,56 +469,88 @@ bool Execute(Cpu& cpu, std::uint8_t opcode) {
       WriteRegister(regs, width, operand.fields.reg, memoryValue);
       return true;
     }
-    case 0x88:
-    case 0x89: {  // MOV r/m, reg
+    case Family::MoveToRm: {
       const Width width = WidthOf(opcode);
       const DecodedModRm operand = FetchModRm(cpu);
       WriteOperand(cpu, operand, width, ReadRegister(regs, width, operand.fields.reg));
       return true;
     }
-    case 0x8A:
-    case 0x8B: {  // MOV reg, r/m
+    case Family::MoveToRegister: {
       const Width width = WidthOf(opcode);
       const DecodedModRm operand = FetchModRm(cpu);
       WriteRegister(regs, width, operand.fields.reg, ReadOperand(cpu, operand, width));
       return true;
     }
-    case 0x8C: {  // MOV r/m16, sreg
+    case Family::MoveFromSegment: {  // MOV r/m16, sreg
       const DecodedModRm operand = FetchModRm(cpu);
       if (operand.fields.reg > 3) return false;
       WriteOperand(cpu, operand, Width::Word,
                    Segment(regs, static_cast<SegmentRegister>(operand.fields.reg)));
       return true;
     }
-    case 0x8D: {  // LEA reg16, m
-      const DecodedModRm operand = FetchModRm(cpu);
-      if (operand.isRegister) return false;
-      WordRegister(regs, operand.fields.reg) = operand.address.offset;
-      return true;
-    }
-    case 0x8E: {  // MOV sreg, r/m16; loading CS this way is not supported
+    case Family::MoveToSegment: {  // MOV sreg, r/m16; loading CS this way is not supported
       const DecodedModRm operand = FetchModRm(cpu);
       const auto target = static_cast<SegmentRegister>(operand.fields.reg);
       if (operand.fields.reg > 3 || target == SegmentRegister::Cs) return false;
       Segment(regs, target) = ReadOperand(cpu, operand, Width::Word);
       return true;
     }
-    case 0x8F: {  // POP r/m16
+    case Family::MoveRmImmediate: {
+      const Width width = WidthOf(opcode);
+      const DecodedModRm operand = FetchModRm(cpu);
+      if (operand.fields.reg != 0) return false;
+      WriteOperand(cpu, operand, width, FetchImmediate(cpu, width));
+      return true;
+    }
+    case Family::MoveAccumulatorDirect: {  // to or from a direct offset, DS unless overridden
+      const Width width = WidthOf(opcode);
+      DecodedModRm direct;
+      direct.address = {cpu.segmentOverride.value_or(SegmentRegister::Ds), FetchWord(cpu)};
+      if ((opcode & 2) == 0) {
+        WriteRegister(regs, width, 0, ReadOperand(cpu, direct, width));
+      } else {
+        WriteOperand(cpu, direct, width, ReadRegister(regs, width, 0));
+      }
+      return true;
+    }
+    case Family::LoadEffectiveAddress: {  // LEA reg16, m
+      const DecodedModRm operand = FetchModRm(cpu);
+      if (operand.isRegister) return false;
+      WordRegister(regs, operand.fields.reg) = operand.address.offset;
+      return true;
+    }
+    case Family::PopRm: {
       const DecodedModRm operand = FetchModRm(cpu);
       if (operand.fields.reg != 0) return false;
       WriteOperand(cpu, operand, Width::Word, Pop(cpu.memory, regs));
       return true;
     }
 
-    case 0x90:  // NOP, which is XCHG AX, AX
+    case Family::Nop:  // XCHG AX, AX
       return true;
-    case 0x98:  // CBW
+    case Family::ByteToWord:  // CBW
       regs.ax = static_cast<std::uint16_t>(static_cast<std::int8_t>(regs.ax & 0xFF));
       return true;
-    case 0x99:  // CWD
+    case Family::WordToDoubleWord:  // CWD
       regs.dx = (regs.ax & 0x8000) != 0 ? std::uint16_t{0xFFFF} : std::uint16_t{0};
       return true;
-    case 0x9A: {  // CALL far ptr16:16
+    case Family::StoreFlagsFromAh: {  // SAHF: SF ZF AF PF CF from AH
+      constexpr std::uint16_t kLoaded =
+          kSignFlag | kZeroFlag | kAuxCarryFlag | kParityFlag | kCarryFlag;
+      regs.flags = static_cast<std::uint16_t>((regs.flags & ~kLoaded) | ((regs.ax >> 8) & kLoaded));
+      return true;
+    }
+    case Family::LoadFlagsIntoAh:  // LAHF
+      regs.ax = static_cast<std::uint16_t>((regs.ax & 0x00FF) | ((regs.flags & 0xFF) << 8));
+      return true;
+
+    case Family::CallNear: {  // rel16
+      const std::uint16_t displacement = FetchWord(cpu);
+      Push(cpu.memory, regs, regs.ip);
+      JumpRelative(cpu, displacement);
+      return true;
+    }
+    case Family::CallFarDirect: {  // ptr16:16
       const std::uint16_t offset = FetchWord(cpu);
       const std::uint16_t segment = FetchWord(cpu);
       Push(cpu.memory, regs, regs.cs);
@@ -386,116 +559,48 @@ bool Execute(Cpu& cpu, std::uint8_t opcode) {
       regs.ip = offset;
       return true;
     }
-    case 0x9E: {  // SAHF: SF ZF AF PF CF from AH
-      constexpr std::uint16_t kLoaded =
-          kSignFlag | kZeroFlag | kAuxCarryFlag | kParityFlag | kCarryFlag;
-      regs.flags = static_cast<std::uint16_t>((regs.flags & ~kLoaded) | ((regs.ax >> 8) & kLoaded));
-      return true;
-    }
-    case 0x9F:  // LAHF
-      regs.ax = static_cast<std::uint16_t>((regs.ax & 0x00FF) | ((regs.flags & 0xFF) << 8));
-      return true;
-
-    case 0xA0:
-    case 0xA1:
-    case 0xA2:
-    case 0xA3: {  // MOV between AL/AX and a direct offset, DS unless overridden
-      const Width width = WidthOf(opcode);
-      DecodedModRm direct;
-      direct.address = {cpu.segmentOverride.value_or(SegmentRegister::Ds), FetchWord(cpu)};
-      if (opcode < 0xA2) {
-        WriteRegister(regs, width, 0, ReadOperand(cpu, direct, width));
-      } else {
-        WriteOperand(cpu, direct, width, ReadRegister(regs, width, 0));
-      }
-      return true;
-    }
-    case 0xA8:
-    case 0xA9: {  // TEST AL/AX, immediate
-      const Width width = WidthOf(opcode);
-      Alu(AluOp::And, width, ReadRegister(regs, width, 0), FetchImmediate(cpu, width), regs.flags);
-      return true;
-    }
-
-    case 0xC2: {  // RET imm16
-      const std::uint16_t release = FetchWord(cpu);
+    case Family::ReturnNear: {
+      const std::uint16_t release = (opcode & 1) == 0 ? FetchWord(cpu) : 0;
       regs.ip = Pop(cpu.memory, regs);
       regs.sp = static_cast<std::uint16_t>(regs.sp + release);
       return true;
     }
-    case 0xC3:
-      regs.ip = Pop(cpu.memory, regs);
-      return true;
-    case 0xC6:
-    case 0xC7: {  // MOV r/m, immediate
-      const Width width = WidthOf(opcode);
-      const DecodedModRm operand = FetchModRm(cpu);
-      if (operand.fields.reg != 0) return false;
-      WriteOperand(cpu, operand, width, FetchImmediate(cpu, width));
-      return true;
-    }
-    case 0xCA: {  // RETF imm16
-      const std::uint16_t release = FetchWord(cpu);
+    case Family::ReturnFar: {
+      const std::uint16_t release = (opcode & 1) == 0 ? FetchWord(cpu) : 0;
       regs.ip = Pop(cpu.memory, regs);
       regs.cs = Pop(cpu.memory, regs);
       regs.sp = static_cast<std::uint16_t>(regs.sp + release);
       return true;
     }
-    case 0xCB:
-      regs.ip = Pop(cpu.memory, regs);
-      regs.cs = Pop(cpu.memory, regs);
+    case Family::JumpShort:
+      JumpRelative(cpu, FetchSignExtendedByte(cpu));
       return true;
-
-    case 0xE8: {  // CALL near rel16
-      const std::uint16_t displacement = FetchWord(cpu);
-      Push(cpu.memory, regs, regs.ip);
-      JumpRelative(cpu, displacement);
-      return true;
-    }
-    case 0xE9:
+    case Family::JumpNear:
       JumpRelative(cpu, FetchWord(cpu));
       return true;
-    case 0xEA: {  // JMP far ptr16:16
+    case Family::JumpFarDirect: {  // ptr16:16
       const std::uint16_t offset = FetchWord(cpu);
       regs.cs = FetchWord(cpu);
       regs.ip = offset;
       return true;
     }
-    case 0xEB:
-      JumpRelative(cpu, FetchSignExtendedByte(cpu));
+    case Family::Loop:
+      LoopFamily(cpu, opcode);
       return true;
 
-    case 0xF5:
+    case Family::ComplementCarry:
       regs.flags ^= kCarryFlag;
       return true;
-    case 0xF6:
-    case 0xF7:
-      return UnaryGroup(cpu, opcode);
-    case 0xF8:
-      SetFlag(regs, kCarryFlag, false);
+    case Family::ClearOrSetFlag:
+      SetFlag(regs, kClearOrSetFlags[(opcode >> 1) & 3], (opcode & 1) != 0);
       return true;
-    case 0xF9:
-      SetFlag(regs, kCarryFlag, true);
-      return true;
-    case 0xFA:
-      SetFlag(regs, kInterruptFlag, false);
-      return true;
-    case 0xFB:
-      SetFlag(regs, kInterruptFlag, true);
-      return true;
-    case 0xFC:
-      SetFlag(regs, kDirectionFlag, false);
-      return true;
-    case 0xFD:
-      SetFlag(regs, kDirectionFlag, true);
-      return true;
-    case 0xFE:
-    case 0xFF:
-      return IncDecGroup(cpu, opcode);
 
-    default:
-      return false;
+    case Family::UnaryGroup:
+      return UnaryGroup(cpu, opcode);
+    case Family::IncDecGroup:
+      return IncDecGroup(cpu, opcode);
   }
+  return false;  // Unknown
 }
 
 }  // namespace
