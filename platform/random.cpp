@@ -1,8 +1,8 @@
 // The random-number service's seeding; the draw is inline (random.h).
 #include "platform/random.h"
 
-#include <bit>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/session.h"
 
@@ -13,7 +13,8 @@ void SeedRandom(const double& seed, const CallSite& site) {
   (void)site;
   Session& session = TheSession();
   host::Spend(session.host, session.machine);
-  const auto bits = std::bit_cast<std::uint64_t>(seed);
+  std::uint64_t bits = 0;  // the double's bits, as std::bit_cast gives them
+  std::memcpy(&bits, &seed, sizeof bits);
   const auto k = static_cast<std::uint32_t>(((bits >> 32) ^ (bits >> 48)) & 0xFFFF);
   session.randomState = (session.randomState & 0xFF) | (k << 8);
   char fields[64];

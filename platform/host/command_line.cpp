@@ -1,8 +1,10 @@
 #include "platform/host/command_line.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <exception>
 #include <span>
 #include <string_view>
@@ -37,10 +39,24 @@ bool Unsigned(std::string_view text) {
 
 std::optional<double> ParseNumber(std::string_view text) {
   double value = 0;
-  const auto* const end = text.data() + text.size();
   if (!Unsigned(text)) return std::nullopt;
+#if defined(__cpp_lib_to_chars)
+  const auto* const end = text.data() + text.size();
   const auto [ptr, ec] = std::from_chars(text.data(), end, value);
   if (ec != std::errc{} || ptr != end || !std::isfinite(value)) return std::nullopt;
+#else
+  // A library without floating-point from_chars (libc++ before 17): strtod, in the "C"
+  // locale the program never leaves, on decimal digits, point and exponent only (no
+  // spaces, no hexadecimal), as from_chars takes them.
+  if (text.find_first_not_of("0123456789.eE+-") != std::string_view::npos) return std::nullopt;
+  const std::string copy(text);
+  char* stop = nullptr;
+  errno = 0;
+  value = std::strtod(copy.c_str(), &stop);
+  if (errno != 0 || stop != copy.c_str() + copy.size() || !std::isfinite(value)) {
+    return std::nullopt;
+  }
+#endif
   return value;
 }
 

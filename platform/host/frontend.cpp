@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/host/terminal/terminal_frontend.h"
+#include "platform/host/web/web_frontend.h"
 #include "platform/host/window/screensaver.h"
 #include "platform/host/window/window_frontend.h"
 
@@ -63,6 +64,13 @@ bool StartFrontend(Frontend& frontend, DisplayKind kind, const Options& options,
       }
       break;
     }
+    case DisplayKind::Web:
+      frontend.web = std::make_unique<web::WebFrontend>();
+      if (!web::StartWebFrontend(*frontend.web, {options.machine.adapter}, error)) {
+        frontend.web.reset();
+        return false;
+      }
+      break;
   }
   frontend.kind = kind;
   return true;
@@ -95,6 +103,16 @@ bool PresentFrame(Frontend& frontend, const pc::Machine& machine, FrameCall call
       }
       return true;
     }
+    case DisplayKind::Web: {
+      web::WebFrontend& web = *frontend.web;
+      if (call == FrameCall::BeforeFrameTime && !web::FrameWanted(web)) return false;
+      if (call == FrameCall::Last) {
+        web::PresentLastScreen(web, machine);
+      } else {
+        web::PresentScreen(web, machine);
+      }
+      return true;
+    }
   }
   return false;
 }
@@ -111,11 +129,13 @@ bool HasKeyboard(const Frontend& frontend) {
       return terminal::KeyboardOpen(*frontend.terminal);
     case DisplayKind::Window:
       return window::KeyboardOpen(*frontend.window);
+    case DisplayKind::Web:
+      return web::KeyboardOpen(*frontend.web);
   }
   return false;
 }
 
-std::optional<std::uint16_t> ReadKeystroke(Frontend& frontend) {
+std::optional<std::uint16_t> ReadKeystroke(Frontend& frontend, const pc::Machine& machine) {
   switch (frontend.kind) {
     case DisplayKind::None:
       if (frontend.terminal == nullptr) return std::nullopt;
@@ -124,6 +144,8 @@ std::optional<std::uint16_t> ReadKeystroke(Frontend& frontend) {
       return terminal::ReadKeystroke(*frontend.terminal);
     case DisplayKind::Window:
       return window::ReadKeystroke(*frontend.window);
+    case DisplayKind::Web:
+      return web::ReadKeystroke(*frontend.web, machine);
   }
   return std::nullopt;
 }
@@ -132,6 +154,7 @@ std::optional<int> TakeStopRequest(Frontend& frontend) {
   switch (frontend.kind) {
     case DisplayKind::None:
     case DisplayKind::Terminal:
+    case DisplayKind::Web:
       return std::nullopt;
     case DisplayKind::Window:
       return window::TakeStopRequest(*frontend.window);
@@ -149,6 +172,9 @@ void DiscardTypedKeys(Frontend& frontend) {
       break;
     case DisplayKind::Window:
       window::DiscardTypedKeys(*frontend.window);
+      break;
+    case DisplayKind::Web:
+      web::DiscardTypedKeys(*frontend.web);
       break;
   }
 }
@@ -173,6 +199,11 @@ std::string FrontendCounts(const Frontend& frontend) {
       return field("frames", counts.frames) + field("fullFrames", counts.fullFrames) +
              field("rateSkips", counts.rateSkips) + field("keystrokes", counts.keystrokes);
     }
+    case DisplayKind::Web: {
+      const web::WebCounts& counts = frontend.web->counts;
+      return field("frames", counts.frames) + field("rateSkips", counts.rateSkips) +
+             field("keystrokes", counts.keystrokes) + field("pauses", counts.pauses);
+    }
   }
   return {};
 }
@@ -190,6 +221,9 @@ void StopFrontend(Frontend& frontend, std::string_view text) {
     case DisplayKind::Window:
       window::StopWindowFrontend(*frontend.window, text);
       break;
+    case DisplayKind::Web:
+      web::StopWebFrontend(*frontend.web, text);
+      break;
   }
 }
 
@@ -200,7 +234,8 @@ void SuspendFrontend(Frontend& frontend) {
       if (frontend.terminal != nullptr) terminal::SuspendTerminalFrontend(*frontend.terminal);
       break;
     case DisplayKind::Window:
-      break;  // a window is no one else's to have meanwhile
+    case DisplayKind::Web:
+      break;  // a window or a page is no one else's to have meanwhile
   }
 }
 
@@ -210,6 +245,7 @@ bool ResumeFrontend(Frontend& frontend) {
     case DisplayKind::Terminal:
       return frontend.terminal == nullptr || terminal::ResumeTerminalFrontend(*frontend.terminal);
     case DisplayKind::Window:
+    case DisplayKind::Web:
       return true;
   }
   return true;

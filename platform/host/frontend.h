@@ -1,10 +1,10 @@
 // Frontends show the virtual PC's screen and feed its keyboard. They read the machine's
 // state but never own or change it; the host hands them keystrokes to store.
 //
-// Each kind of frontend has a folder of its own (terminal/, window/) and is held here through a
-// pointer to a type this header only declares, so the host's headers know none of the
-// frontends' own. Every function below is one switch on the kind: a new kind adds a member
-// to Frontend and a case to each.
+// Each kind of frontend has a folder of its own (terminal/, window/, web/) and is held here
+// through a pointer to a type this header only declares, so the host's headers know none
+// of the frontends' own. Every function below is one switch on the kind: a new kind adds a
+// member to Frontend and a case to each.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +24,9 @@ struct TerminalFrontend;
 namespace window {
 struct WindowFrontend;
 }  // namespace window
+namespace web {
+struct WebFrontend;
+}  // namespace web
 
 struct Frontend {
   DisplayKind kind = DisplayKind::None;
@@ -31,6 +34,7 @@ struct Frontend {
   // it is one, read for keys only.
   std::unique_ptr<terminal::TerminalFrontend> terminal;
   std::unique_ptr<window::WindowFrontend> window;  // DisplayKind::Window
+  std::unique_ptr<web::WebFrontend> web;           // DisplayKind::Web
 
   Frontend();
   Frontend(Frontend&& other) noexcept;
@@ -59,8 +63,9 @@ bool HasKeyboard(const Frontend& frontend);
 // kFrameGoingOutLook_ns until it is out.
 bool FrameGoingOut(const Frontend& frontend);
 inline constexpr std::int64_t kFrameGoingOutLook_ns = 1'000'000;
-// One whole keystroke from the user if one is waiting, as a key word; never waits.
-std::optional<std::uint16_t> ReadKeystroke(Frontend& frontend);
+// One whole keystroke from the user if one is waiting, as a key word; never waits (a page
+// paused at the machine's time waits for the page).
+std::optional<std::uint16_t> ReadKeystroke(Frontend& frontend, const pc::Machine& machine);
 // The signal number when the user asked the run to end through the frontend (the window's
 // close button, as SIGTERM); each request is given once.
 std::optional<int> TakeStopRequest(Frontend& frontend);

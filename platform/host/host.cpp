@@ -83,9 +83,9 @@ bool StartHost(Host& host, const Options& options, pc::Machine& machine, std::st
   const DisplayKind display = options.display.value_or(screensaver          ? DisplayKind::Window
                                                        : TerminalAttached() ? DisplayKind::Terminal
                                                                             : DisplayKind::None);
-  // A window is the PC's own screen and keyboard: the program's console, whatever the
-  // host's standard streams are.
-  const bool windowConsole = display == DisplayKind::Window;
+  // A window or a page is the PC's own screen and keyboard: the program's console, whatever
+  // the host's standard streams are.
+  const bool windowConsole = display == DisplayKind::Window || display == DisplayKind::Web;
   machine.dos.stdinIsConsole = !options.presses.empty() || windowConsole || HostStdinIsTerminal();
   machine.dos.stdoutIsConsole = windowConsole || HostStdoutIsTerminal();
 
@@ -154,7 +154,7 @@ void Idle(Host& host, pc::Machine& machine, std::int64_t duration_ns) {
 void FeedKeyboard(Host& host, pc::Machine& machine) {
   if (NothingToFeed(host)) return;
   if (!pc::KeyBufferEmpty(machine.memory)) return;
-  if (const auto key = ReadKeystroke(host.frontend)) pc::PushKey(machine.memory, *key);
+  if (const auto key = ReadKeystroke(host.frontend, machine)) pc::PushKey(machine.memory, *key);
 }
 
 bool KeysCanArrive(const Host& host) {

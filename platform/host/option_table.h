@@ -131,6 +131,9 @@ inline constexpr Choice<DisplayKind> kDisplays[] = {
     {"terminal", DisplayKind::Terminal},
     {"none", DisplayKind::None},
     {"window", DisplayKind::Window},
+#ifdef __EMSCRIPTEN__
+    {"web", DisplayKind::Web},
+#endif
 };
 inline constexpr Choice<PixelProtocol> kPixelProtocols[] = {
     {"auto", PixelProtocol::Auto},   {"kitty", PixelProtocol::Kitty},

@@ -12,7 +12,8 @@
 
 namespace host {
 
-enum class DisplayKind { None, Terminal, Window };
+// Web: a page around the WebAssembly build (its --display web only).
+enum class DisplayKind { None, Terminal, Window, Web };
 // How the terminal draws pixels: Auto takes the best the terminal answers for (cells
 // under tmux and screen); Cells draws in character cells.
 enum class PixelProtocol { Auto, Kitty, Sixel, Iterm, Cells };

@@ -4,21 +4,36 @@
 #include <ctime>
 #include <thread>
 
+#ifdef __EMSCRIPTEN__
+#include "platform/host/web/page_turns.h"
+#endif
+
 namespace host {
+namespace {
+
+// The wall clock; in a web page the page's, which the run waits for by giving the page its
+// turns (platform/host/web/page_turns.h).
+std::chrono::steady_clock::time_point WallNow() {
+#ifdef __EMSCRIPTEN__
+  return web::PageNow();
+#else
+  return std::chrono::steady_clock::now();
+#endif
+}
+
+}  // namespace
 
 Pacing StartPacing(ClockMode clock, const Speed& speed) {
   Pacing pacing;
   pacing.clock = clock;
   pacing.unlimited = IsMax(speed);
   pacing.callCost_ns = CallCost_ns(speed);
-  if (pacing.clock == ClockMode::Real) pacing.wallStart = std::chrono::steady_clock::now();
+  if (pacing.clock == ClockMode::Real) pacing.wallStart = WallNow();
   return pacing;
 }
 
 std::int64_t WallElapsed_ns(const Pacing& pacing) {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() -
-                                                              pacing.wallStart)
-      .count();
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(WallNow() - pacing.wallStart).count();
 }
 
 void ResumePacing(Pacing& pacing, std::int64_t emulated_ns) {
@@ -32,7 +47,11 @@ void ResumePacing(Pacing& pacing, std::int64_t emulated_ns) {
 void WaitForWallClock(const Pacing& pacing, std::int64_t emulated_ns) {
   if (pacing.clock != ClockMode::Real) return;
   const auto ahead_ns = emulated_ns - WallElapsed_ns(pacing);
+#ifdef __EMSCRIPTEN__
+  web::WaitForPage(ahead_ns);
+#else
   if (ahead_ns > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(ahead_ns));
+#endif
 }
 
 double LocalTimeOfDay() {

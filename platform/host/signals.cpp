@@ -133,7 +133,23 @@ void StopForJobControl(int signalNumber) {
 }
 
 std::string SignalName(int signalNumber) {
+#ifdef __GLIBC__
   if (const char* name = sigabbrev_np(signalNumber)) return std::string("SIG") + name;
+#else
+  // Other C libraries have no table of the names: the signals a run can end by.
+  switch (signalNumber) {
+    case SIGHUP:
+      return "SIGHUP";
+    case SIGINT:
+      return "SIGINT";
+    case SIGQUIT:
+      return "SIGQUIT";
+    case SIGTERM:
+      return "SIGTERM";
+    default:
+      break;
+  }
+#endif
   return "SIG" + std::to_string(signalNumber);
 }
 

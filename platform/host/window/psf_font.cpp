@@ -1,7 +1,5 @@
 #include "platform/host/window/psf_font.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 
 #include "platform/host/cp437.h"
@@ -125,26 +123,6 @@ std::optional<PsfFont> ParsePsf(std::span<const std::uint8_t> bytes) {
     return ParsePsf2(bytes);
   }
   return std::nullopt;
-}
-
-std::optional<std::vector<std::uint8_t>> ReadFontFile(const std::string& path) {
-  // zlib reads a file that is not compressed as it is.
-  gzFile file = gzopen(path.c_str(), "rb");
-  if (file == nullptr) return std::nullopt;
-  constexpr std::size_t kMostBytes = 8 << 20;
-  std::vector<std::uint8_t> bytes;
-  std::uint8_t chunk[16384];
-  for (;;) {
-    const int got = gzread(file, chunk, sizeof chunk);
-    if (got < 0 || bytes.size() > kMostBytes) {
-      gzclose(file);
-      return std::nullopt;
-    }
-    if (got == 0) break;
-    bytes.insert(bytes.end(), chunk, chunk + got);
-  }
-  gzclose(file);
-  return bytes;
 }
 
 std::optional<int> GlyphOf(const PsfFont& font, char32_t character) {

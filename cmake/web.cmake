@@ -1,0 +1,42 @@
+# The WebAssembly build with Debian's emscripten (emcmake cmake -S . -B build-web): the same
+# program, virtual PC and host as the native build, with the web frontend
+# (platform/host/web/), as a static folder build-web/site/ (index.html, mazewalk.js,
+# mazewalk.wasm and the page's own script and style) that any web server can serve.
+#
+# The run is one long call; it gives the page its turns through Asyncify, which unwinds and
+# rewinds the call's stack (platform/host/web/page_turns.h). Asyncify goes with emscripten's
+# JavaScript exceptions: wasm-opt cannot yet transform wasm exceptions with it.
+add_compile_options(-fexceptions)
+add_link_options(
+  -fexceptions
+  -sASYNCIFY=1
+  # The frames between main and a turn, saved while the page has it.
+  -sASYNCIFY_STACK_SIZE=65536
+  -sMODULARIZE=1
+  -sEXPORT_NAME=createMazewalk
+  -sENVIRONMENT=web,node
+  -sALLOW_MEMORY_GROWTH=1
+  # The end of main is the end of the run: the page is told (onExit), output flushed.
+  -sEXIT_RUNTIME=1
+  # The node tests read the run's captures and trace from its file system.
+  -sEXPORTED_RUNTIME_METHODS=FS
+)
+
+# mazewalk_web_site(<executable>): the executable as site/<name>.js and .wasm, with the
+# page's files from web/ beside it.
+function(mazewalk_web_site target)
+  set(site ${PROJECT_BINARY_DIR}/site)
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${site} SUFFIX .js)
+  set(pageFiles index.html page.css page.js)
+  set(copied "")
+  foreach(file IN LISTS pageFiles)
+    add_custom_command(
+      OUTPUT ${site}/${file}
+      COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/web/${file} ${site}/${file}
+      DEPENDS ${PROJECT_SOURCE_DIR}/web/${file}
+      VERBATIM)
+    list(APPEND copied ${site}/${file})
+  endforeach()
+  add_custom_target(web_page ALL DEPENDS ${copied})
+  add_dependencies(${target} web_page)
+endfunction()

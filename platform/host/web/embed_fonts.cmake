@@ -1,0 +1,26 @@
+# Writes OUT, a C++ file with the console fonts FONTS (file names in FONT_DIR, gzip-
+# compressed) decompressed, for BuiltInFonts() (built_in_fonts.h). Run at build time with
+# cmake -P: the WebAssembly build has no zlib to read them with.
+find_program(GZIP gzip REQUIRED)
+set(body "// Made by embed_fonts.cmake from ${FONT_DIR} when the build ran.\n")
+string(APPEND body "#include \"platform/host/web/built_in_fonts.h\"\n\nnamespace host::web {\nnamespace {\n\n")
+set(table "")
+set(index 0)
+foreach(font IN LISTS FONTS)
+  execute_process(COMMAND ${GZIP} -dc "${FONT_DIR}/${font}" OUTPUT_FILE "${OUT}.font"
+                  RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "cannot read ${FONT_DIR}/${font} (Debian: console-setup-linux)")
+  endif()
+  file(READ "${OUT}.font" hex HEX)
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  string(REGEX REPLACE "((0x..,){24})" "\\1\n" bytes "${bytes}")
+  string(APPEND body "constexpr std::uint8_t kFont${index}[] = {\n${bytes}\n};\n")
+  string(APPEND table "    {\"${font}\", kFont${index}},\n")
+  math(EXPR index "${index} + 1")
+endforeach()
+file(REMOVE "${OUT}.font")
+string(APPEND body "\nconstexpr BuiltInFont kFonts[] = {\n${table}};\n\n}  // namespace\n\n")
+string(APPEND body "std::span<const BuiltInFont> BuiltInFonts() {\n  return kFonts;\n}\n\n}  // namespace host::web\n")
+file(WRITE "${OUT}.new" "${body}")
+file(RENAME "${OUT}.new" "${OUT}")

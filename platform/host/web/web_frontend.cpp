@@ -1,0 +1,255 @@
+// The web frontend's C++ side; the page's side is web/page.js, reached through the EM_JS
+// functions here (Module.mazewalkPage).
+#include "platform/host/web/web_frontend.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string_view>
+
+#include "platform/host/wall_clock.h"
+#include "platform/host/web/page_turns.h"
+#include "platform/host/window/key_place.h"
+#include "platform/pc/palette.h"
+
+namespace host::web {
+namespace {
+
+// Keys pressed and not yet read beyond this many are dropped, as a full keyboard buffer would.
+constexpr std::size_t kMostWaitingKeys = 64;
+
+// clang-format off
+EM_JS(void, PageDraw, (const std::uint8_t* rgba, int width, int height), {
+  Module.mazewalkPage.draw(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
+});
+// The next key pressed on the page: its KeyboardEvent.code into code, and its modifiers
+// and locks as bits (1 Shift, 2 Ctrl, 4 Alt, 8 Caps Lock, 16 Num Lock); -1 for none.
+EM_JS(int, PageNextKey, (char* code, int size), {
+  const key = Module.mazewalkPage.takeKey();
+  if (!key) return -1;
+  stringToUTF8(key.code, code, size);
+  return (key.shift ? 1 : 0) | (key.ctrl ? 2 : 0) | (key.alt ? 4 : 0) |
+         (key.capsLock ? 8 : 0) | (key.numLock ? 16 : 0);
+});
+EM_JS(void, PageDropKeys, (), { Module.mazewalkPage.dropKeys(); });
+// The page's ?pause=S in seconds, or -1.
+EM_JS(double, PagePauseSecond, (), {
+  const seconds = Module.mazewalkPage.pauseAt;
+  return typeof seconds === 'number' && seconds >= 0 ? seconds : -1;
+});
+EM_JS(void, PagePause, (double seconds), { Module.mazewalkPage.pause(seconds); });
+EM_JS(void, PageEnded, (const char* text), { Module.mazewalkPage.ended(UTF8ToString(text)); });
+// clang-format on
+
+struct CodePlace {
+  std::string_view code;
+  window::KeyPlace place;
+};
+
+// The keys that are not a letter, a digit of the main block or a function key, by the
+// names KeyboardEvent.code gives their places on a US keyboard.
+constexpr std::array kCodePlaces = {
+    CodePlace{"Enter", window::PlaceNamed("enter")},
+    CodePlace{"Escape", window::PlaceNamed("esc")},
+    CodePlace{"Backspace", window::PlaceNamed("backspace")},
+    CodePlace{"Tab", window::PlaceNamed("tab")},
+    CodePlace{"Space", window::PlaceNamed("space")},
+    CodePlace{"Minus", window::PlaceNamed("-")},
+    CodePlace{"Equal", window::PlaceNamed("=")},
+    CodePlace{"BracketLeft", window::PlaceNamed("[")},
+    CodePlace{"BracketRight", window::PlaceNamed("]")},
+    CodePlace{"Backslash", window::PlaceNamed("\\")},
+    CodePlace{"Semicolon", window::PlaceNamed(";")},
+    CodePlace{"Quote", window::PlaceNamed("'")},
+    CodePlace{"Backquote", window::PlaceNamed("`")},
+    CodePlace{"Comma", window::PlaceNamed(",")},
+    CodePlace{"Period", window::PlaceNamed(".")},
+    CodePlace{"Slash", window::PlaceNamed("/")},
+    CodePlace{"PrintScreen", window::PlaceNamed("prtsc")},
+    CodePlace{"Insert", window::PlaceNamed("ins")},
+    CodePlace{"Delete", window::PlaceNamed("del")},
+    CodePlace{"Home", window::PlaceNamed("home")},
+    CodePlace{"End", window::PlaceNamed("end")},
+    CodePlace{"PageUp", window::PlaceNamed("pgup")},
+    CodePlace{"PageDown", window::PlaceNamed("pgdn")},
+    CodePlace{"ArrowUp", window::PlaceNamed("up")},
+    CodePlace{"ArrowDown", window::PlaceNamed("down")},
+    CodePlace{"ArrowLeft", window::PlaceNamed("left")},
+    CodePlace{"ArrowRight", window::PlaceNamed("right")},
+    CodePlace{"NumpadDivide", window::PlaceNamed("kp-slash")},
+    CodePlace{"NumpadMultiply", window::PlaceNamed("kp-star")},
+    CodePlace{"NumpadSubtract", window::PlaceNamed("kp-minus")},
+    CodePlace{"NumpadAdd", window::PlaceNamed("kp-plus")},
+    CodePlace{"NumpadEnter", window::PlaceNamed("kp-enter")},
+    CodePlace{"Numpad0", window::PlaceNamed("kp-ins", "kp-0")},
+    CodePlace{"Numpad1", window::PlaceNamed("kp-end", "kp-1")},
+    CodePlace{"Numpad2", window::PlaceNamed("kp-down", "kp-2")},
+    CodePlace{"Numpad3", window::PlaceNamed("kp-pgdn", "kp-3")},
+    CodePlace{"Numpad4", window::PlaceNamed("kp-left", "kp-4")},
+    CodePlace{"Numpad5", window::PlaceNamed("kp-center", "kp-5")},
+    CodePlace{"Numpad6", window::PlaceNamed("kp-right", "kp-6")},
+    CodePlace{"Numpad7", window::PlaceNamed("kp-home", "kp-7")},
+    CodePlace{"Numpad8", window::PlaceNamed("kp-up", "kp-8")},
+    CodePlace{"Numpad9", window::PlaceNamed("kp-pgup", "kp-9")},
+    CodePlace{"NumpadDecimal", window::PlaceNamed("kp-del", "kp-dot")},
+    CodePlace{"Pause", window::kPausePlace},
+};
+
+// "KeyA", "Digit1", "F1": the index after the prefix, when code is one of the series.
+std::optional<int> InSeries(std::string_view code, std::string_view prefix, int count,
+                            bool letters) {
+  if (!code.starts_with(prefix)) return std::nullopt;
+  const std::string_view rest = code.substr(prefix.size());
+  if (letters) {
+    if (rest.size() != 1 || rest[0] < 'A' || rest[0] > 'Z') return std::nullopt;
+    return rest[0] - 'A';
+  }
+  if (rest.empty() || rest.size() > 2) return std::nullopt;
+  int number = 0;
+  for (const char c : rest) {
+    if (c < '0' || c > '9') return std::nullopt;
+    number = number * 10 + (c - '0');
+  }
+  if (number > count || (rest.size() == 2 && rest[0] == '0')) return std::nullopt;
+  return number;
+}
+
+window::KeyPlace PlaceOf(std::string_view code) {
+  if (const auto letter = InSeries(code, "Key", 26, true)) return window::LetterPlace(*letter);
+  if (const auto digit = InSeries(code, "Digit", 9, false)) {
+    return window::DigitPlace(*digit == 0 ? 9 : *digit - 1);
+  }
+  if (const auto function = InSeries(code, "F", 12, false); function && *function >= 1) {
+    return window::FunctionKeyPlace(*function - 1);
+  }
+  for (const CodePlace& place : kCodePlaces) {
+    if (place.code == code) return place.place;
+  }
+  return {};
+}
+
+// The keys the page has had since the last look: only in a turn can any have come.
+void TakePageKeys(WebFrontend& frontend) {
+  if (frontend.keysLookedAt == TurnsTaken()) return;
+  frontend.keysLookedAt = TurnsTaken();
+  char code[32];
+  for (;;) {
+    const int bits = PageNextKey(code, sizeof code);
+    if (bits < 0) return;
+    const window::HeldKeys held{(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0, (bits & 8) != 0,
+                                (bits & 16) != 0};
+    const auto word = window::KeyWordAt(PlaceOf(code), held);
+    if (word && frontend.keys.size() < kMostWaitingKeys) frontend.keys.push_back(*word);
+  }
+}
+
+const window::CharacterGenerator& GeneratorFor(WebFrontend& frontend, int cellHeight) {
+  auto found = frontend.generators.find(cellHeight);
+  if (found == frontend.generators.end()) {
+    found =
+        frontend.generators.emplace(cellHeight, window::LoadCharacterGenerator(cellHeight)).first;
+  }
+  return found->second;
+}
+
+bool ScreenChanged(const WebFrontend& frontend, const pc::Machine& machine, std::int64_t now_ns) {
+  if (!frontend.shownValid || machine.display.changes != frontend.shownChanges) return true;
+  return frontend.shownText && window::BlinkAt(now_ns - frontend.start_ns) != frontend.shownPhase;
+}
+
+void DrawFrame(WebFrontend& frontend, const pc::Machine& machine, std::int64_t now_ns) {
+  const window::BlinkPhase phase = window::BlinkAt(now_ns - frontend.start_ns);
+  const pc::VideoMode& mode = machine.display.mode;
+  const int cellHeight = mode.graphics ? 8 : window::TextCellHeight(frontend.options.adapter, mode);
+  window::ScreenImage& image = frontend.image;
+  window::DrawScreenImage(image, machine, GeneratorFor(frontend, cellHeight), phase);
+  frontend.rgba.resize(image.pixels.size() * 4);
+  std::uint8_t* out = frontend.rgba.data();
+  for (const std::uint8_t index : image.pixels) {
+    const pc::Rgb& rgb = pc::kDefaultPalette[index & 15];
+    *out++ = rgb.red;
+    *out++ = rgb.green;
+    *out++ = rgb.blue;
+    *out++ = 0xFF;
+  }
+  PageDraw(frontend.rgba.data(), image.width_px, image.height_px);
+  frontend.shownValid = true;
+  frontend.shownText = !mode.graphics;
+  frontend.shownChanges = machine.display.changes;
+  frontend.shownPhase = phase;
+  ++frontend.counts.frames;
+  CountFrame(frontend.budget, now_ns);
+}
+
+}  // namespace
+
+bool PagesBuiltIn() {
+  return true;
+}
+
+bool StartWebFrontend(WebFrontend& frontend, const WebOptions& options, std::string&) {
+  frontend = WebFrontend{};
+  frontend.options = options;
+  frontend.start_ns = WallNow_ns();
+  if (const double seconds = PagePauseSecond(); seconds >= 0) {
+    frontend.pauseAt_ns = std::llround(seconds * 1e9);
+  }
+  return true;
+}
+
+bool FrameWanted(const WebFrontend& frontend) {
+  const std::int64_t now = WallNow_ns();
+  return FrameAllowed(frontend.budget, now) && frontend.shownValid && frontend.shownText &&
+         window::BlinkAt(now - frontend.start_ns) != frontend.shownPhase;
+}
+
+void PresentScreen(WebFrontend& frontend, const pc::Machine& machine) {
+  const std::int64_t now = WallNow_ns();
+  if (ScreenChanged(frontend, machine, now)) {
+    if (FrameAllowed(frontend.budget, now)) {
+      DrawFrame(frontend, machine, now);
+    } else {
+      ++frontend.counts.rateSkips;
+    }
+  }
+  TurnIfDue();
+}
+
+void PresentLastScreen(WebFrontend& frontend, const pc::Machine& machine) {
+  const std::int64_t now = WallNow_ns();
+  if (ScreenChanged(frontend, machine, now)) DrawFrame(frontend, machine, now);
+}
+
+bool KeyboardOpen(const WebFrontend&) {
+  return true;
+}
+
+std::optional<std::uint16_t> ReadKeystroke(WebFrontend& frontend, const pc::Machine& machine) {
+  if (frontend.pauseAt_ns && machine.timer.now_ns >= *frontend.pauseAt_ns) {
+    // The screen as the key poll finds it, until the page resumes the run.
+    frontend.pauseAt_ns.reset();
+    PresentLastScreen(frontend, machine);
+    ++frontend.counts.pauses;
+    PagePause(static_cast<double>(machine.timer.now_ns) / 1e9);
+    Turn();
+  }
+  TakePageKeys(frontend);
+  if (frontend.keys.empty()) return std::nullopt;
+  ++frontend.counts.keystrokes;
+  const std::uint16_t word = frontend.keys.front();
+  frontend.keys.pop_front();
+  return word;
+}
+
+void DiscardTypedKeys(WebFrontend& frontend) {
+  frontend.keys.clear();
+  PageDropKeys();
+}
+
+void StopWebFrontend(WebFrontend&, std::string_view text) {
+  PageEnded(std::string(text).c_str());
+}
+
+}  // namespace host::web
