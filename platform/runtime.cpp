@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <optional>
@@ -270,8 +271,10 @@ int Run(host::Options options, void (*program)()) {
 }  // namespace
 }  // namespace platform
 
-int RunProgram(int argc, const char* const* argv, void (*program)()) {
-  using namespace platform;
+namespace platform {
+namespace {
+
+int RunCommandLine(int argc, const char* const* argv, void (*program)()) {
   try {
     host::OpenClosedStandardDescriptors();
     const auto parsed = host::ParseCommandLine(argc, argv);
@@ -297,4 +300,17 @@ int RunProgram(int argc, const char* const* argv, void (*program)()) {
     Report("the run failed");
   }
   return 1;
+}
+
+}  // namespace
+}  // namespace platform
+
+int RunProgram(int argc, const char* const* argv, void (*program)()) {
+  const int exitCode = platform::RunCommandLine(argc, argv, program);
+#ifdef __EMSCRIPTEN__
+  // In a web page main returns after the page's turns, when emscripten's loader no longer
+  // waits for it: the end of the run is told through exit.
+  std::exit(exitCode);
+#endif
+  return exitCode;
 }

@@ -239,6 +239,12 @@
   });
   document.getElementById('fullscreen').addEventListener('click', switchFullScreen);
 
+  // The end of a run that had turns unwinds its last call by throwing emscripten's
+  // ExitStatus, after onExit has been told: nothing to report.
+  window.addEventListener('unhandledrejection', (event) => {
+    if (event.reason && event.reason.name === 'ExitStatus') event.preventDefault();
+  });
+
   fitPicture();
   start();
 })();
