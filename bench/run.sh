@@ -26,6 +26,9 @@ if ! DISPLAY= "$build/flow/mazewalk" --display window --dos-version 1.0 2>&1 |
   "$root/bench/window_cost.sh" "$build/flow/mazewalk" >>"$figures"
 fi
 
+# The page: its size, first frame and speed in node and Chromium (nothing without emscripten).
+"$root/bench/web_budgets.sh" "$build/flow/mazewalk" >>"$figures"
+
 # Real terminals side by side with cmatrix, on a private X server (nothing without Xvfb).
 "$root/bench/terminal_cpu.sh" "$build/flow/mazewalk" >>"$figures"
 

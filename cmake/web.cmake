@@ -6,12 +6,27 @@
 # The run is one long call; it gives the page its turns through Asyncify, which unwinds and
 # rewinds the call's stack (platform/host/web/page_turns.h). Asyncify goes with emscripten's
 # JavaScript exceptions: wasm-opt cannot yet transform wasm exceptions with it.
+#
+# Asyncify instruments every function that may be on the stack at a turn, and with
+# JavaScript exceptions every call through an invoke_ wrapper counts as one that may be.
+# The functions below never are (the command line, the start, the outputs, the drawing
+# of frames, the end): left as they are, the module is about 12 KB (gzipped) smaller. One that was wrongly left out would
+# end the run with "unreachable" at its first turn; the page's tests take turns in every
+# part of a run.
 add_compile_options(-fexceptions)
+set(notAtATurn
+  *HelpText* *ApplyOption* *ParseNumber* *StartSession* *StartFrontend* *CaptureScreen*
+  *CellsOfText* *TraceEvent* *DrawFrame* *FrontendCounts* *StopHost*)
+list(JOIN notAtATurn "\",\"" notAtATurn)
 add_link_options(
   -fexceptions
   -sASYNCIFY=1
   # The frames between main and a turn, saved while the page has it.
   -sASYNCIFY_STACK_SIZE=65536
+  "-sASYNCIFY_REMOVE=[\"${notAtATurn}\"]"
+  -sSUPPORT_LONGJMP=0
+  -sWASM_BIGINT=1
+  -sMALLOC=emmalloc
   -sMODULARIZE=1
   -sEXPORT_NAME=createMazewalk
   -sENVIRONMENT=web,node
@@ -20,7 +35,15 @@ add_link_options(
   -sEXIT_RUNTIME=1
   # The node tests read the run's captures and trace from its file system.
   -sEXPORTED_RUNTIME_METHODS=FS
+  -sINCOMING_MODULE_JS_API=arguments,wasmBinary,instantiateWasm,print,printErr,stdin,stdout,stderr,preRun,onExit
+  -sTEXTDECODER=2
+  -sDYNAMIC_EXECUTION=0
 )
+# Link-time optimisation: about 3 KB smaller, and as fast.
+if(MAZEWALK_LTO AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+  add_compile_options(-flto)
+  add_link_options(-flto)
+endif()
 
 # mazewalk_web_site(<executable>): the executable as site/<name>.js and .wasm, with the
 # page's files from web/ beside it.
