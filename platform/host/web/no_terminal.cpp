@@ -10,7 +10,7 @@ void RestoreTerminal() {}
 TtySession::~TtySession() = default;
 
 bool StartTerminalFrontend(TerminalFrontend& frontend, const TtyOptions&, std::string& error,
-                           const PictureOptions&) {
+                           const TerminalStartOptions&) {
   frontend.tty.reset();
   error = "--display terminal: this mazewalk runs in a web page, with no terminal";
   return false;
