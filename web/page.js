@@ -60,7 +60,8 @@
 
   // The run in progress: one instance of the module at a time, a new one for each run.
   let run = null;
-  let compiled = null;
+  // Compiled once, as soon as the page starts, for every run.
+  const compiled = WebAssembly.compileStreaming(fetch('mazewalk.wasm'));
 
   function makePage() {
     const page = {
@@ -150,7 +151,6 @@
     pauseButton.textContent = 'Pause';
     setState('running', describe());
     watch.exitCode = null;
-    if (!compiled) compiled = WebAssembly.compileStreaming(fetch('mazewalk.wasm'));
     const wasm = await compiled;
     const errors = [];
     createMazewalk({
