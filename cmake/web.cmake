@@ -14,6 +14,8 @@
 # end the run with "unreachable" at its first turn; the page's tests take turns in every
 # part of a run.
 add_compile_options(-fexceptions)
+# emcc's JavaScript optimiser, run when it links, finds Debian's acorn only there.
+set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
 set(notAtATurn
   *HelpText* *ApplyOption* *ParseNumber* *StartSession* *StartFrontend* *CaptureScreen*
   *CellsOfText* *TraceEvent* *DrawFrame* *FrontendCounts* *StopHost*)
