@@ -213,7 +213,6 @@ int Run(host::Options options, void (*program)()) {
     Report(error);
     return 2;
   }
-  host::HandleJobControl(signals);
 
   int exitCode = 0;
   int stopSignal = 0;
@@ -265,6 +264,7 @@ int Run(host::Options options, void (*program)()) {
     Report(failure);
     exitCode = 1;
   }
+  if (stopSignal != 0 && exitCode == 128 + stopSignal) host::EndOfSignal(stopSignal);
   return exitCode;
 }
 

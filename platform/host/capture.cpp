@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include "platform/host/cp437.h"
 #include "platform/host/png_writer.h"
 #include "platform/host/quoted.h"
+#include "platform/host/signals.h"
 
 namespace host {
 namespace {
@@ -57,6 +59,33 @@ std::string Name(const Capture& capture, const pc::Machine& machine, const std::
   return (std::filesystem::path(capture.dir) / name).string();
 }
 
+// The temporary file being written, for a signal handler to remove: set and cleared with
+// signals held back, so that it names the file from its creation to its rename.
+char gPartial[4096] = {};
+volatile std::sig_atomic_t gPartialThere = 0;
+
+// Opens the temporary file, noted as the one being written.
+int OpenPartial(const std::string& partial) {
+  const SignalsHeld held;
+  const int fd = open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+  if (fd >= 0 && partial.size() < sizeof gPartial) {
+    partial.copy(gPartial, partial.size());
+    gPartial[partial.size()] = '\0';
+    gPartialThere = 1;
+  }
+  return fd;
+}
+
+// Renames the temporary file to its own name, or removes it; no longer noted.
+int FinishPartial(const std::string& partial, const std::string& path, bool keep) {
+  const SignalsHeld held;
+  const int result = keep ? rename(partial.c_str(), path.c_str()) : unlink(partial.c_str());
+  const int error = errno;
+  gPartialThere = 0;
+  errno = error;
+  return result;
+}
+
 // The bytes as the file at path, whole or not at all: written under a temporary name next
 // to it, then renamed. Empty, or the one-line reason.
 std::string WriteWhole(const std::string& path, std::string_view bytes) {
@@ -64,7 +93,7 @@ std::string WriteWhole(const std::string& path, std::string_view bytes) {
   int fd = -1;
   for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
     partial = path + ".partial" + (attempt == 0 ? "" : std::to_string(attempt));
-    fd = open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+    fd = OpenPartial(partial);
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) return CannotWrite(path, errno);
@@ -79,9 +108,9 @@ std::string WriteWhole(const std::string& path, std::string_view bytes) {
     }
   }
   if (close(fd) != 0 && error == 0) error = errno;
-  if (error == 0 && rename(partial.c_str(), path.c_str()) != 0) error = errno;
+  if (error == 0 && FinishPartial(partial, path, true) != 0) error = errno;
   if (error != 0) {
-    unlink(partial.c_str());
+    FinishPartial(partial, path, false);
     return CannotWrite(path, error);
   }
   return {};
@@ -103,7 +132,58 @@ std::string WriteText(const std::string& base, const pc::VideoMode& mode,
   return failure;
 }
 
+// The folder as the system finds it: absolute, links followed as far as it exists.
+std::filesystem::path Resolved(const std::filesystem::path& path) {
+  std::error_code ignored;
+  auto resolved =
+      std::filesystem::weakly_canonical(std::filesystem::absolute(path, ignored), ignored);
+  if (!resolved.has_filename() && resolved != resolved.root_path())
+    resolved = resolved.parent_path();
+  return resolved;
+}
+
+// Whether the name is one a capture is written as, or its temporary file: NNN-MMh or
+// NNN-end (three digits or more), then .png, .cells or .txt, then .partial and a number.
+bool CaptureName(std::string_view name) {
+  std::size_t at = 0;
+  while (at < name.size() && name[at] >= '0' && name[at] <= '9')
+    ++at;
+  if (at < 3 || at == name.size() || name[at] != '-') return false;
+  name.remove_prefix(at + 1);
+  const auto hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); };
+  if (name.starts_with("end")) {
+    name.remove_prefix(3);
+  } else if (name.size() >= 3 && hex(name[0]) && hex(name[1]) && name[2] == 'h') {
+    name.remove_prefix(3);
+  } else {
+    return false;
+  }
+  bool known = false;
+  for (const std::string_view extension : {".png", ".cells", ".txt"}) {
+    if (name.starts_with(extension)) {
+      name.remove_prefix(extension.size());
+      known = true;
+      break;
+    }
+  }
+  if (!known) return false;
+  if (name.starts_with(".partial")) name.remove_prefix(8);
+  return name.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
 }  // namespace
+
+std::string CheckApartFromCaptures(const std::string& path, const std::string& dir,
+                                   const std::string& option) {
+  if (dir.empty() || path.empty()) return {};
+  const std::filesystem::path file = std::filesystem::path(path).lexically_normal();
+  if (!CaptureName(file.filename().string())) return {};
+  std::filesystem::path folder = file.parent_path();
+  if (folder.empty()) folder = ".";
+  if (Resolved(folder) != Resolved(dir)) return {};
+  return option + ": " + Quoted(path) + " is where a capture of --capture " + Quoted(dir) +
+         " would be written";
+}
 
 std::string CheckCaptureDir(const std::string& dir) {
   std::vector<std::string> missing;
@@ -138,6 +218,10 @@ void AbandonCapture(Capture& capture) {
     rmdir(each->c_str());
   }
   capture.madeDirs.clear();
+}
+
+void RemovePartialCapture() {
+  if (gPartialThere != 0) unlink(gPartial);
 }
 
 void CaptureScreen(Capture& capture, const pc::Machine& machine, const std::string& label) {

@@ -8,7 +8,7 @@ namespace {
 constexpr std::int64_t kSecond_ns = 1'000'000'000;
 
 std::int64_t WindowOpens_ns(const FrameBudget& budget) {
-  if (budget.counted < budget.recent_ns.size()) return INT64_MIN;
+  if (budget.counted < budget.recent_ns.size()) return kNoFrameYet_ns;
   return budget.recent_ns[budget.oldest] + kSecond_ns + 1;
 }
 
@@ -23,8 +23,7 @@ std::int64_t NextFrameAllowed_ns(const FrameBudget& budget) {
 }
 
 void CountFrame(FrameBudget& budget, std::int64_t now_ns) {
-  const bool onGrid =
-      budget.nextSlot_ns != INT64_MIN && now_ns < budget.nextSlot_ns + kFrameSpacing_ns;
+  const bool onGrid = budget.counted != 0 && now_ns < budget.nextSlot_ns + kFrameSpacing_ns;
   // A frame a whole slot late or more starts the grid again: no catching up in a burst.
   budget.nextSlot_ns = onGrid ? budget.nextSlot_ns + kFrameSpacing_ns
                               : now_ns + kFrameSpacing_ns - kFrameEarliness_ns;

@@ -17,8 +17,13 @@ inline constexpr std::int64_t kFrameEarliness_ns = kFrameSpacing_ns / 2;
 // Two frames never go out closer together than this.
 inline constexpr std::int64_t kFrameMinimumGap_ns = kFrameSpacing_ns / 4;
 
+// The next frame's time while none has gone out yet: long past, yet far enough from the
+// int64 range's end that this minus any wall time (the time to wait) is a plain negative
+// number, never an overflow.
+inline constexpr std::int64_t kNoFrameYet_ns = INT64_MIN / 4;
+
 struct FrameBudget {
-  std::int64_t nextSlot_ns = INT64_MIN;  // the earliest time for the next frame
+  std::int64_t nextSlot_ns = kNoFrameYet_ns;  // the earliest time for the next frame
   // When the last kFramesPerSecond frames went out, oldest at `oldest`: a frame is allowed
   // only when the one kFramesPerSecond frames back is more than a second old.
   std::array<std::int64_t, kFramesPerSecond> recent_ns{};
@@ -28,7 +33,8 @@ struct FrameBudget {
 
 // Whether a frame may go out at now_ns (wall time, any fixed origin).
 bool FrameAllowed(const FrameBudget& budget, std::int64_t now_ns);
-// The earliest wall time at which FrameAllowed holds.
+// The earliest wall time at which FrameAllowed holds: kNoFrameYet_ns while no frame has
+// been counted, so that `NextFrameAllowed_ns(budget) - now` is safe in every state.
 std::int64_t NextFrameAllowed_ns(const FrameBudget& budget);
 // Records a frame that went out at now_ns.
 void CountFrame(FrameBudget& budget, std::int64_t now_ns);

@@ -47,7 +47,9 @@ bool StartFrontend(Frontend& frontend, DisplayKind kind, const Options& options,
       terminal::TerminalStartOptions start;
       start.pixels = options.pixels;
       start.cells = options.cells;
-      if (!terminal::StartTerminalFrontend(*frontend.terminal, {}, error, start)) {
+      terminal::TtyOptions tty;
+      tty.signalKeysUnlessStdin = true;
+      if (!terminal::StartTerminalFrontend(*frontend.terminal, tty, error, start)) {
         frontend.terminal.reset();
         return false;
       }

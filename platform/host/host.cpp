@@ -93,6 +93,8 @@ bool StartHost(Host& host, const Options& options, pc::Machine& machine, std::st
   if (error.empty() && !options.tracePath.empty()) {
     error = CheckTracePath(options.tracePath, options.captureDir);
   }
+  if (error.empty())
+    error = CheckApartFromCaptures(options.tracePath, options.captureDir, "--trace");
   if (!error.empty()) return false;
   if (!StartFrontend(host.frontend, display, options, error)) {
     if (displayChosen) return false;

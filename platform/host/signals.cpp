@@ -5,8 +5,11 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdio>
 
+#include "platform/host/capture.h"
 #include "platform/host/terminal/tty.h"
+#include "platform/host/trace.h"
 
 namespace host {
 
@@ -31,8 +34,11 @@ bool gInstalled = false;
 
 extern "C" void OnEndSignal(int signalNumber) {
   if (gStopSignal != 0) {
-    // Asked again while the run ends: end now, of the signal, with the terminal given back.
+    // Asked again while the run ends: end now, of the signal, with the terminal given back,
+    // the trace ended and no capture half-written.
     terminal::RestoreTerminal();
+    EndTraceNow(signalNumber);
+    RemovePartialCapture();
     signal(signalNumber, SIG_DFL);
     raise(signalNumber);
     return;
@@ -75,15 +81,12 @@ RunSignals::RunSignals() {
     Install(s, OnEndSignal, SA_RESTART);
   Install(SIGCONT, OnContinue, SA_RESTART);
   Install(SIGPIPE, SIG_IGN, 0);
-  gInstalled = true;
-}
-
-void HandleJobControl(RunSignals&) {
-  if (!gInstalled || gHandledCount == gHandled.size()) return;
   // Not restarted: the terminal's calls that raise them return at once (EINTR), where
-  // restarting them would only raise them again.
+  // restarting them would only raise them again. A stop that comes while the terminal is
+  // being set up is taken at the first service call, with the terminal given back.
   for (const int s : kJobControlSignals)
     Install(s, OnJobControlSignal, 0);
+  gInstalled = true;
 }
 
 RunSignals::~RunSignals() {
@@ -130,6 +133,26 @@ void StopForJobControl(int signalNumber) {
   raise(signalNumber);  // returns once continued
   pthread_sigmask(SIG_SETMASK, &old, nullptr);
   sigaction(signalNumber, &ours, nullptr);
+}
+
+SignalsHeld::SignalsHeld() {
+  sigset_t all;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &old_);
+}
+
+SignalsHeld::~SignalsHeld() {
+  pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+}
+
+void EndOfSignal(int signalNumber) {
+  std::fflush(nullptr);
+  signal(signalNumber, SIG_DFL);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signalNumber);
+  pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+  raise(signalNumber);
 }
 
 std::string SignalName(int signalNumber) {

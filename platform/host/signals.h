@@ -2,8 +2,11 @@
 // SIGQUIT) and a stop for job control (SIGTSTP, SIGTTIN, SIGTTOU) are flags that the
 // handlers set and the host takes at its next service call, never more than the flag in the
 // handler; SIGCONT is noted, for the screen to be drawn again; SIGPIPE is ignored, so that a
-// write to a closed pipe fails (EPIPE) and the run ends in order. A second request to end,
-// while the first is being carried out, gives the terminal back and ends the process of it.
+// write to a closed pipe fails (EPIPE) and the run ends in order. All of them are in place
+// before the terminal is touched. A second request to end, while the first is being carried
+// out, ends the process of it at once, with the terminal given back, the trace ended by its
+// exit event and no capture left half-written. A run ended by a signal ends, once cleaned
+// up, of that signal (EndOfSignal), so that its parent sees it.
 #pragma once
 
 #include <csignal>
@@ -14,17 +17,15 @@ namespace host {
 // Set by every handler: one load tells the service call that there is something to take.
 extern volatile std::sig_atomic_t gSignalsPending;
 
-// The run's handlers, from construction to destruction; then the earlier ones again. Those
-// for job control come with HandleJobControl.
+// The run's handlers, from construction to destruction; then the earlier ones again. A run
+// started in the background still waits, stopped, for the terminal where it first takes it
+// (terminal::TtySession does, as the system would with no handler for SIGTTOU).
 struct RunSignals {
   RunSignals();
   ~RunSignals();
   RunSignals(const RunSignals&) = delete;
   RunSignals& operator=(const RunSignals&) = delete;
 };
-// Once the terminal is the run's: until then a stop is the system's own, so that a run
-// started in the background waits, stopped, for the terminal where it first asks for it.
-void HandleJobControl(RunSignals& signals);
 
 // What came since the last call: the signal that asked the run to end (given once), the
 // one that asked it to stop for job control, and whether it went on after a stop.
@@ -38,6 +39,24 @@ PendingSignals TakePendingSignals();
 // Stops the process as the signal's default action does (SIGTSTP, SIGTTIN or SIGTTOU; the
 // system ignores it in a process group that no shell controls) and returns once it goes on.
 void StopForJobControl(int signal);
+
+// Ends the process of the signal with its default action, once the run is cleaned up: the
+// parent sees a process killed by it (a shell's $? is 128 + N). Returns only where the
+// default action does not end the process.
+void EndOfSignal(int signal);
+
+// Every signal held back for the scope (a handler that comes runs after it), for state that
+// a handler reads and that must change all at once.
+class SignalsHeld {
+ public:
+  SignalsHeld();
+  ~SignalsHeld();
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t old_{};
+};
 
 // "SIGTERM" for SIGTERM and so on; "SIG" and the number for one without a name.
 std::string SignalName(int signal);

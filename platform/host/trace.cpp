@@ -1,15 +1,19 @@
 #include "platform/host/trace.h"
 
 #include <fcntl.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cinttypes>
+#include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
 #include "platform/host/quoted.h"
+#include "platform/host/signals.h"
 
 namespace host {
 namespace {
@@ -26,6 +30,12 @@ std::filesystem::path Normal(const std::filesystem::path& path) {
   return normal;
 }
 
+// The open trace as a signal handler sees it: its descriptor, the last event's stamp, and
+// whether the exit event is written. Changed with signals held back only.
+volatile std::sig_atomic_t gOpenFd = -1;
+TraceStamp gLast{};
+volatile std::sig_atomic_t gExitWritten = 0;
+
 // Whether the captures will make the folder: the capture folder or one above it.
 bool MadeByCaptures(const std::filesystem::path& folder, const std::string& captureDir) {
   if (captureDir.empty()) return false;
@@ -39,17 +49,17 @@ bool MadeByCaptures(const std::filesystem::path& folder, const std::string& capt
 }  // namespace
 
 TraceFile::TraceFile(TraceFile&& other) noexcept
-    : file(other.file), path(std::move(other.path)), error(other.error) {
-  other.file = nullptr;
+    : fd(other.fd), path(std::move(other.path)), error(other.error) {
+  other.fd = -1;
 }
 
 TraceFile& TraceFile::operator=(TraceFile&& other) noexcept {
   if (this != &other) {
     CloseTrace(*this);
-    file = other.file;
+    fd = other.fd;
     path = std::move(other.path);
     error = other.error;
-    other.file = nullptr;
+    other.fd = -1;
   }
   return *this;
 }
@@ -86,41 +96,110 @@ bool OpenTrace(TraceFile& trace, const std::string& path, std::string& error) {
   // Non-blocking only to open it: the run's writes wait for a slow reader.
   const int flags = fcntl(fd, F_GETFL);
   if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  trace.file = fdopen(fd, "w");
-  if (trace.file == nullptr) {
-    error = CannotWrite(path, errno);
-    close(fd);
-    return false;
-  }
+  trace.fd = fd;
+  const SignalsHeld held;
+  gOpenFd = fd;
+  gLast = {};
+  gExitWritten = 0;
   return true;
 }
 
 void TraceEvent(TraceFile& trace, const TraceStamp& stamp, std::string_view event,
                 std::string_view fields) {
-  if (trace.file == nullptr || trace.error != 0) return;
+  if (trace.fd < 0 || trace.error != 0) return;
   const auto seconds = stamp.now_ns / 1'000'000'000;
   const auto fraction = stamp.now_ns % 1'000'000'000;
-  errno = 0;
-  const int written =
-      std::fprintf(trace.file,
-                   "{\"t\":%" PRId64 ".%09" PRId64 ",\"event\":\"%.*s\",\"random\":\"%06" PRIX32
-                   "\",\"polls\":%" PRIu64 "%.*s}\n",
-                   seconds, fraction, static_cast<int>(event.size()), event.data(), stamp.random,
-                   stamp.polls, static_cast<int>(fields.size()), fields.data());
-  if (written < 0) trace.error = errno != 0 ? errno : EIO;
+  char number[96];
+  std::snprintf(number, sizeof number, "{\"t\":%" PRId64 ".%09" PRId64 ",\"event\":\"", seconds,
+                fraction);
+  std::string line = number;
+  line.append(event);
+  std::snprintf(number, sizeof number, "\",\"random\":\"%06" PRIX32 "\",\"polls\":%" PRIu64,
+                stamp.random, stamp.polls);
+  line += number;
+  line.append(fields);
+  line += "}\n";
+  // The line and what a handler needs to end the trace change together.
+  const SignalsHeld held;
+  std::string_view rest = line;
+  while (!rest.empty()) {
+    const ssize_t put = write(trace.fd, rest.data(), rest.size());
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      trace.error = put < 0 ? errno : EIO;
+      gOpenFd = -1;  // nothing is written after a failure
+      return;
+    }
+    rest.remove_prefix(static_cast<std::size_t>(put));
+  }
+  gLast = stamp;
+  if (event == "exit") gExitWritten = 1;
 }
 
 void CloseTrace(TraceFile& trace) {
-  if (trace.file == nullptr) return;
-  errno = 0;
-  const bool flushed = std::fflush(trace.file) == 0 && std::ferror(trace.file) == 0;
-  const int flushError = errno != 0 ? errno : EIO;
-  errno = 0;
-  const bool closed = std::fclose(trace.file) == 0;
-  const int closeError = errno != 0 ? errno : EIO;
-  trace.file = nullptr;
-  if (trace.error == 0 && !flushed) trace.error = flushError;
-  if (trace.error == 0 && !closed) trace.error = closeError;
+  if (trace.fd < 0) return;
+  {
+    const SignalsHeld held;
+    if (gOpenFd == trace.fd) gOpenFd = -1;
+  }
+  const bool closed = close(trace.fd) == 0;
+  if (trace.error == 0 && !closed) trace.error = errno != 0 ? errno : EIO;
+  trace.fd = -1;
+}
+
+void EndTraceNow(int signalNumber) {
+  if (gOpenFd < 0 || gExitWritten != 0) return;
+  char line[256];
+  std::size_t length = 0;
+  const auto text = [&](const char* part) {
+    while (*part != '\0' && length < sizeof line)
+      line[length++] = *part++;
+  };
+  const auto number = [&](std::uint64_t value, unsigned base, int digits) {
+    char reversed[24];
+    int count = 0;
+    do {
+      reversed[count++] = "0123456789ABCDEF"[value % base];
+      value /= base;
+    } while (value != 0 && count < 24);
+    while (count < digits && count < 24)
+      reversed[count++] = '0';
+    while (count > 0 && length < sizeof line)
+      line[length++] = reversed[--count];
+  };
+  const std::int64_t now = gLast.now_ns;
+  text("{\"t\":");
+  if (now < 0) text("-");
+  const std::uint64_t magnitude =
+      now < 0 ? 0 - static_cast<std::uint64_t>(now) : static_cast<std::uint64_t>(now);
+  number(magnitude / 1'000'000'000, 10, 1);
+  text(".");
+  number(magnitude % 1'000'000'000, 10, 9);
+  text(",\"event\":\"exit\",\"random\":\"");
+  number(gLast.random, 16, 6);
+  text("\",\"polls\":");
+  number(gLast.polls, 10, 1);
+  text(",\"code\":");
+  number(128 + static_cast<std::uint64_t>(signalNumber), 10, 1);
+  text(",\"signal\":\"SIG");
+  if (const char* name = sigabbrev_np(signalNumber)) {
+    text(name);
+  } else {
+    number(static_cast<std::uint64_t>(signalNumber), 10, 1);
+  }
+  text("\"}\n");
+  std::size_t done = 0;
+  while (done < length) {
+    const ssize_t put = write(gOpenFd, line + done, length - done);
+    if (put > 0) {
+      done += static_cast<std::size_t>(put);
+    } else if (put < 0 && errno == EINTR) {
+      continue;
+    } else {
+      break;
+    }
+  }
+  gExitWritten = 1;
 }
 
 std::string TraceFailure(const TraceFile& trace) {

@@ -1,15 +1,16 @@
-// The trace: one JSON object a line for each platform event of a run.
+// The trace: one JSON object a line for each platform event of a run. Each line goes to the
+// file in one write of its own, with no buffer in between: what the trace holds is on disk
+// line by line at every moment, however the process ends.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <string_view>
 
 namespace host {
 
 struct TraceFile {
-  std::FILE* file = nullptr;
+  int fd = -1;
   std::string path;
   int error = 0;  // errno of the first write or close that failed; nothing is written after it
   TraceFile() = default;
@@ -39,6 +40,10 @@ bool OpenTrace(TraceFile& trace, const std::string& path, std::string& error);
 void TraceEvent(TraceFile& trace, const TraceStamp& stamp, std::string_view event,
                 std::string_view fields = {});
 void CloseTrace(TraceFile& trace);
+// For a signal handler that ends the process at once: writes the exit event for that
+// signal (code 128 + signal) with the last event's stamp, unless the exit event is written
+// already. Only write(2): safe in a handler.
+void EndTraceNow(int signal);
 // Empty, or the one-line report of a write or close that failed.
 std::string TraceFailure(const TraceFile& trace);
 

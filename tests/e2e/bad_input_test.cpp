@@ -168,6 +168,20 @@ TEST(BadInput, EndsInTimeWithOneLineAndLeavesAloneWhatItMust) {
                 Virtual({"--press", "1", "--capture", cap, "--trace", d}))
                .Err("--trace: cannot write '" + d + "': Is a directory")
                .Absent({cap}),
+           // A trace that a capture would replace, however it is spelt.
+           Case("a trace named as a capture in the capture directory",
+                Virtual({"--press", "1", "--capture", cap, "--trace", cap + "/002-0Dh.png"}))
+               .Err("--trace: '" + cap + "/002-0Dh.png' is where a capture of --capture '" + cap +
+                    "' would be written")
+               .Absent({cap}),
+           Case("a trace named as a capture's temporary file, the directory spelt otherwise",
+                Virtual({"--press", "1", "--capture", d + "/", "--trace",
+                         d + "/./004-end.txt.partial"}))
+               .Err("--trace: '" + d +
+                    "/./004-end.txt.partial' is where a capture of "
+                    "--capture '" +
+                    d + "/' would be written")
+               .Kept({d + "/004-end.txt.partial"}),
            Case("a trace into a FIFO nobody reads",
                 Virtual({"--press", "1", "--capture", cap, "--trace", fifo}))
                .Err("--trace: cannot write '" + fifo + "': No such device or address")

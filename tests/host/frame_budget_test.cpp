@@ -110,5 +110,21 @@ TEST(FrameBudget, NextFrameAllowedIsWhenFrameAllowedTurnsTrue) {
   EXPECT_TRUE(FrameAllowed(budget, next));
 }
 
+// Before the first frame (a run that ends at once) the time left to wait is the plain
+// difference at any wall time: no overflow, and no wait.
+TEST(FrameBudget, WithNoFrameCountedTheWaitIsNoneAtAnyTime) {
+  const FrameBudget budget;
+  for (const std::int64_t now : {INT64_MIN / 8, std::int64_t{-1}, std::int64_t{0},
+                                 std::int64_t{1'000'000'000}, INT64_MAX / 2}) {
+    SCOPED_TRACE(now);
+    EXPECT_TRUE(FrameAllowed(budget, now));
+    const std::int64_t next = NextFrameAllowed_ns(budget);
+    EXPECT_LT(next, now);
+    std::int64_t wait = 0;
+    EXPECT_FALSE(__builtin_sub_overflow(next, now, &wait));
+    EXPECT_LT(wait, 0);
+  }
+}
+
 }  // namespace
 }  // namespace host

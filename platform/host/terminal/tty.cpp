@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -115,15 +116,58 @@ void RemoveHandlers() {
   sigaction(SIGWINCH, &gPreviousWinch, nullptr);
 }
 
-void MakeRaw(termios& t) {
+void MakeRaw(termios& t, bool signalKeys) {
   t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
                                       IXON | IXOFF);
   t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-  t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
+  if (!signalKeys) t.c_lflag &= ~static_cast<tcflag_t>(ISIG);
   t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
   t.c_cflag |= CS8;
   t.c_cc[VMIN] = 1;
   t.c_cc[VTIME] = 0;
+}
+
+// The terminal's own device number; /dev/tty, opened, is still its own node, so the
+// kernel is asked which terminal is behind it.
+std::optional<dev_t> TerminalDevice(int fd) {
+  if (isatty(fd) == 0) return std::nullopt;
+  unsigned int device = 0;
+  if (ioctl(fd, TIOCGDEV, &device) == 0) return static_cast<dev_t>(device);
+  struct stat status {};
+  if (fstat(fd, &status) != 0) return std::nullopt;
+  return status.st_rdev;
+}
+
+// Whether the process's standard input is the terminal open on fd.
+bool StdinIs(int fd) {
+  const auto in = TerminalDevice(STDIN_FILENO);
+  return in && in == TerminalDevice(fd);
+}
+
+// From the background, setting the terminal's modes stops the process until the shell puts
+// it in the foreground (SIGTTOU's default action). A handler for SIGTTOU would only make the
+// call fail, so the default is put in place for one harmless call that waits so.
+void WaitForForeground(int fd) {
+  const pid_t foreground = tcgetpgrp(fd);
+  if (foreground < 0 || foreground == getpgrp()) return;
+  struct sigaction byDefault {};
+  byDefault.sa_handler = SIG_DFL;
+  sigemptyset(&byDefault.sa_mask);
+  struct sigaction before {};
+  sigaction(SIGTTOU, &byDefault, &before);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, SIGTTOU);
+  sigset_t oldMask;
+  pthread_sigmask(SIG_UNBLOCK, &only, &oldMask);
+  termios now{};
+  if (before.sa_handler != SIG_IGN && !sigismember(&oldMask, SIGTTOU) && tcgetattr(fd, &now) == 0) {
+    while (tcsetattr(fd, TCSANOW, &now) != 0 && errno == EINTR) {
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &oldMask, nullptr);
+  sigaction(SIGTTOU, &before, nullptr);
 }
 
 using Clock = std::chrono::steady_clock;
@@ -203,14 +247,16 @@ TtySession::TtySession(const TtyOptions& options) {
   if (fd_ < 0) {
     throw std::system_error(errno, std::generic_category(), "cannot open " + options.devicePath);
   }
+  WaitForForeground(fd_);
   if (tcgetattr(fd_, &saved_) != 0) {
     const int error = errno;
     close(fd_);
     throw std::system_error(error, std::generic_category(),
                             options.devicePath + " is not a terminal");
   }
+  signalKeys_ = options.signalKeysUnlessStdin && !StdinIs(fd_);
   termios raw = saved_;
-  MakeRaw(raw);
+  MakeRaw(raw, signalKeys_);
   if (tcsetattr(fd_, TCSANOW, &raw) != 0) {
     const int error = errno;
     close(fd_);
@@ -272,7 +318,7 @@ bool TtySession::TakeBack() {
     if (tcgetattr(fd_, &now) == 0) saved_ = now;
   }
   termios raw = saved_;
-  MakeRaw(raw);
+  MakeRaw(raw, signalKeys_);
   if (tcsetattr(fd_, TCSANOW, &raw) != 0) return false;
   gSavedTermios = saved_;
   gRestoreArmed = 1;

@@ -26,6 +26,10 @@ struct TtyOptions {
   // The alternate screen and a hidden cursor while the session is open; without them the
   // session only reads keys (a run with no display), and writes nothing to the terminal.
   bool screen = true;
+  // When the program's standard input is another file than this terminal, Ctrl-C, Ctrl-Z
+  // and the quit key on it still raise their signals (ISIG stays on): its keys are then not the
+  // program's keyboard, and they are the user's only way to end or stop the run.
+  bool signalKeysUnlessStdin = false;
 };
 
 enum class WriteOutcome {
@@ -56,10 +60,12 @@ struct WindowPixels {
 void RestoreTerminal();
 
 // Opens the terminal, saves its termios and puts it in raw mode (no echo, no line editing,
-// no signals from Ctrl-C or Ctrl-\, no flow control, no CR/NL translation either way), enters
-// the alternate screen and hides the cursor (unless TtyOptions::screen is false). One
-// session at a time. The destructor gives everything back as it was, and the earlier signal
-// handlers too.
+// no signals from Ctrl-C or Ctrl-\ unless TtyOptions::signalKeysUnlessStdin says, no flow
+// control, no CR/NL translation either way), enters the alternate screen and hides the
+// cursor (unless TtyOptions::screen is false). From the background it first waits, stopped,
+// until the process is in the terminal's foreground, as the system's default for SIGTTOU
+// would, whatever handler the process has for it. One session at a time. The destructor gives
+// everything back as it was, and the earlier signal handlers too.
 class TtySession {
  public:
   // Throws std::system_error when the terminal cannot be opened or set up, std::logic_error
@@ -142,6 +148,7 @@ class TtySession {
   int fd_ = -1;
   termios saved_{};
   bool screen_ = true;
+  bool signalKeys_ = false;  // ISIG stays on in raw mode
   bool givenBack_ = false;
   bool inputClosed_ = false;
   bool frameCut_ = false;
