@@ -1,0 +1,233 @@
+// The binary in a scripted terminal (tests/support/scripted_terminal.h), one table of the
+// ways real terminals fail a program: replies late, in pieces, at a serial line's rate; an
+// end before the first frame; signals at any moment, twice, during start-up; a standard
+// input that is not the terminal. Whatever happens, the run ends in time with its status,
+// the terminal's modes are given back, and the trace is whole.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/support/run_mazewalk.h"
+#include "tests/support/scripted_terminal.h"
+
+namespace testing_support {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kFirstFrame = "\x1b[5n";  // the status request that ends each frame
+
+struct Case {
+  const char* name;
+  std::vector<std::string> args;
+  std::function<void(ScriptedTerminal&)> script;
+  int code = 0;                     // the status a shell sees: 128 + N when killed by N
+  bool killed = false;              // by the signal code - 128
+  std::string protocol;             // the picture drawn, when checked
+  bool nothingLeft = false;         // 0 bytes left for the shell
+  bool endedByTheKey = false;       // the run went on until the last action, a key
+  bool stopsWithModesBack = false;  // it was stopped, with the shell's modes back
+  const char* pending = nullptr;    // why it cannot pass yet: the work it waits for
+
+  Case(const char* name_, std::vector<std::string> args_,
+       std::function<void(ScriptedTerminal&)> script_)
+      : name(name_), args(std::move(args_)), script(std::move(script_)) {}
+};
+
+void PrintTo(const Case& c, std::ostream* out) {
+  *out << c.name;
+}
+
+Action KeyAfterFirstFrame(int ms) {
+  return Action::Keys("x", ms).AfterOutput(kFirstFrame);
+}
+
+class ScriptedTerminalRun : public testing::TestWithParam<Case> {};
+
+TEST_P(ScriptedTerminalRun, EndsInTimeWithTheTerminalAndTraceWhole) {
+  const Case& c = GetParam();
+  // MAZEWALK_RUN_PENDING=1 runs the pending cases too, for the work they wait for.
+  if (c.pending != nullptr && std::getenv("MAZEWALK_RUN_PENDING") == nullptr) {
+    GTEST_SKIP() << "pending: " << c.pending;
+  }
+  const fs::path dir = TempDir(std::string("scripted-") + c.name);
+  ScriptedTerminal script;
+  c.script(script);
+  std::vector<std::string> args = {"--trace", (dir / "trace.jsonl").string(), "--capture",
+                                   (dir / "cap").string()};
+  args.insert(args.end(), c.args.begin(), c.args.end());
+  const ScriptedRun run = RunScripted(args, script);
+  std::printf("%s: status %d after %.3f s, %zu bytes left for the shell%s%s, picture %s\n", c.name,
+              run.exit.code, run.exited_s, run.leftover.size(), run.leftover.empty() ? "" : ": ",
+              Visible(run.leftover).c_str(), PictureProtocol(run.output).c_str());
+
+  ASSERT_FALSE(run.timedOut) << "the run did not end";
+  EXPECT_EQ(run.exit.code, c.code);
+  EXPECT_EQ(run.exit.signal, c.killed ? c.code - 128 : 0) << "the parent sees the signal";
+  // In time: within a second of the last key or signal, or of the start.
+  double last_s = 0;
+  for (const double sent : run.actionsSent_s) {
+    EXPECT_GE(sent, 0) << "an action was not done before the run ended";
+    last_s = std::max(last_s, sent);
+  }
+  EXPECT_LT(run.exited_s - last_s, 1.0);
+  if (c.endedByTheKey) {
+    EXPECT_GE(run.exited_s, last_s) << "the run ended before the key";
+  }
+  // The terminal given back.
+  EXPECT_TRUE(run.ModesRestored());
+  if (run.output.find("\x1b[?1049h") != std::string::npos) {
+    EXPECT_GE(run.restored_s, 0) << "the alternate screen was not left";
+  }
+  if (!c.protocol.empty()) {
+    EXPECT_EQ(PictureProtocol(run.output), c.protocol);
+  }
+  if (c.nothingLeft) {
+    EXPECT_EQ(Visible(run.leftover), "");
+  }
+  if (c.stopsWithModesBack) {
+    ASSERT_EQ(run.stopsWithModesBack.size(), 1u);
+    EXPECT_TRUE(run.stopsWithModesBack[0]) << "stopped with the terminal raw";
+  }
+  // A trace begun is whole, up to its exit event; no capture is left half-written.
+  if (fs::exists(dir / "trace.jsonl")) {
+    const std::vector<std::string> trace = ReadLines(dir / "trace.jsonl");
+    ASSERT_FALSE(trace.empty());
+    for (const std::string& line : trace)
+      EXPECT_TRUE(line.starts_with("{\"t\":") && line.ends_with("}")) << line;
+    EXPECT_EQ(JsonField(trace.back(), "event"), "exit");
+    EXPECT_EQ(JsonField(trace.back(), "code"), std::to_string(c.code));
+  }
+  if (fs::exists(dir / "cap")) {
+    for (const fs::path& file : ListDir(dir / "cap"))
+      EXPECT_EQ(file.string().find(".partial"), std::string::npos) << file;
+  }
+}
+
+void Sixel(ScriptedTerminal& s) {
+  s.persona.sixel = true;
+  s.persona.version = "XTerm(390)";
+}
+
+Case StartupLate(const char* name, int delay_ms, const char* pending = nullptr) {
+  Case c{name, {}, [delay_ms](ScriptedTerminal& s) {
+           Sixel(s);
+           s.startup.delay_ms = delay_ms;
+           s.actions = {KeyAfterFirstFrame(300)};
+         }};
+  c.protocol = "sixel";
+  c.nothingLeft = true;
+  c.pending = pending;
+  return c;
+}
+
+Case Signalled(const char* name, int signal, int at_ms, bool silent = false) {
+  Case c{name, {}, [=](ScriptedTerminal& s) {
+           s.startup.never = silent;
+           s.status.never = silent;
+           s.actions = {Action::Signal(signal, at_ms)};
+         }};
+  c.code = 128 + signal;
+  c.killed = true;
+  return c;
+}
+
+Case Exits(const char* name, std::vector<std::string> args, int code) {
+  Case c{name, std::move(args), [](ScriptedTerminal&) {}};
+  c.code = code;
+  return c;
+}
+
+Case EndedByKey(const char* name, std::function<void(ScriptedTerminal&)> script,
+                const char* pending = nullptr) {
+  Case c{name, {}, [script](ScriptedTerminal& s) {
+           script(s);
+           s.actions.push_back(Action::Keys("x", 1500));
+         }};
+  c.endedByTheKey = true;
+  c.pending = pending;
+  return c;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, ScriptedTerminalRun,
+    testing::Values(
+        // An end before the first frame.
+        Exits("Dos11", {"--dos-version", "1.1"}, 1), Exits("Dos20", {"--dos-version", "2.0"}, 1),
+        Signalled("SigtermAt1ms", SIGTERM, 1), Signalled("SigintAt10ms", SIGINT, 10),
+        Signalled("SighupAt100ms", SIGHUP, 100),
+        Signalled("SigtermAt100msToASilentTerminal", SIGTERM, 100, true),
+        // Start-up replies late: the terminal is still found to draw sixel.
+        StartupLate("StartupRepliesAt0ms", 0), StartupLate("StartupRepliesAt100ms", 100),
+        StartupLate("StartupRepliesAt300ms", 300, "start-up waits for the DA1 reply up to 1 s"),
+        StartupLate("StartupRepliesAt500ms", 500, "start-up waits for the DA1 reply up to 1 s"),
+        // Replies in pieces or on a slow line are not keys: only the key ends the maze.
+        EndedByKey(
+            "RepliesIn7BytePieces20msApart",
+            [](ScriptedTerminal& s) {
+              Sixel(s);
+              for (ReplyTiming* timing : {&s.startup, &s.status}) {
+                timing->pieceBytes = 7;
+                timing->pieceGap_ms = 20;
+              }
+            },
+            "replies held whole for the whole run"),
+        EndedByKey(
+            "RepliesAt300BytesASecond",
+            [](ScriptedTerminal& s) {
+              Sixel(s);
+              s.startup.bytesPerSecond = 300;
+              s.status.bytesPerSecond = 300;
+            },
+            "replies held whole for the whole run; a lone ESC waits out its escape timeout"),
+        // A key while a status reply is on its way: the reply does not land in the shell.
+        [] {
+          Case c{"KeyBeforeALateStatusReply", {}, [](ScriptedTerminal& s) {
+                   s.status.delay_ms = 150;
+                   s.actions = {KeyAfterFirstFrame(20)};
+                 }};
+          c.nothingLeft = true;
+          c.pending = "outstanding replies waited out before the terminal is given back";
+          return c;
+        }(),
+        // A stop while the terminal is being set up stops the run with the terminal given
+        // back; it goes on when continued.
+        [] {
+          Case c{"SigtstpDuringStartup", {}, [](ScriptedTerminal& s) {
+                   s.startup.delay_ms = 100;
+                   s.actions = {Action::Signal(SIGTSTP, 40), Action::Keys("x", 1500)};
+                 }};
+          c.stopsWithModesBack = true;
+          c.endedByTheKey = true;
+          return c;
+        }(),
+        // Closing a multiplexer's window: the kernel's hang-up and the shell's, back to back.
+        [] {
+          Case c{"DoubleSighup", {}, [](ScriptedTerminal& s) {
+                   s.actions = {Action::Signal(SIGHUP, 200).AfterOutput(kFirstFrame),
+                                Action::Signal(SIGHUP, 201).AfterOutput(kFirstFrame)};
+                 }};
+          c.code = 128 + SIGHUP;
+          c.killed = true;
+          return c;
+        }(),
+        // The keys of a terminal that is not standard input still raise their signals.
+        [] {
+          Case c{"CtrlCWithASilentPipeForInput", {}, [](ScriptedTerminal& s) {
+                   s.stdinSilentPipe = true;
+                   s.actions = {Action::Keys("\x03", 200).AfterOutput(kFirstFrame)};
+                 }};
+          c.code = 128 + SIGINT;
+          c.killed = true;
+          return c;
+        }()),
+    [](const testing::TestParamInfo<Case>& c) { return std::string(c.param.name); });
+
+}  // namespace
+}  // namespace testing_support
