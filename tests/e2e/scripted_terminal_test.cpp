@@ -159,7 +159,8 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, ScriptedTerminalRun,
     testing::Values(
         // An end before the first frame.
-        Exits("Dos11", {"--dos-version", "1.1"}, 1), Exits("Dos20", {"--dos-version", "2.0"}, 1),
+        Exits("Dos11", {"--display", "terminal", "--dos-version", "1.1"}, 1),
+        Exits("Dos20", {"--display", "terminal", "--dos-version", "2.0"}, 1),
         Signalled("SigtermAt1ms", SIGTERM, 1), Signalled("SigintAt10ms", SIGINT, 10),
         Signalled("SighupAt100ms", SIGHUP, 100),
         Signalled("SigtermAt100msToASilentTerminal", SIGTERM, 100, true),

@@ -336,6 +336,34 @@ TEST_F(TerminalRun, StoppedAndContinuedFromTheShell) {
   EXPECT_LT(emulated_s, wall_s - 1) << "the two seconds stopped were counted";
 }
 
+// Closing a window where an interactive bash runs the maze: the terminal's hang-up and
+// bash's own SIGHUP to its job come back to back. The trace is still whole up to its exit
+// event, and no capture is left half-written.
+TEST_F(TerminalRun, ClosingTheWindowUnderBashLeavesTheTraceWhole) {
+  StartPane(100, 30);
+  pane_->Tmux({"new-window", "-t", "test", "-n", "maze", "-c", dir_.string(),
+               "exec bash --norc --noprofile -i"});
+  ASSERT_TRUE(WaitUntil([&] {
+    return pane_->Text().find("$") != std::string::npos ||
+           pane_->Text().find("#") != std::string::npos;
+  }));
+  pane_->Type("sh -c 'echo $$ >pid; exec ./mw --trace trace.jsonl --capture captures'");
+  pane_->Keys({"Enter"});
+  WaitForMaze();
+  ASSERT_TRUE(WaitUntil([&] { return fs::exists(dir_ / "pid"); }));
+  const pid_t pid = std::stoi(ReadWhole(dir_ / "pid"));
+  pane_->Tmux({"kill-window", "-t", "test:maze"});
+  ASSERT_TRUE(WaitUntil([&] { return kill(pid, 0) != 0; })) << "the run did not end";
+  const std::vector<std::string> trace = ReadLines(dir_ / "trace.jsonl");
+  ASSERT_FALSE(trace.empty());
+  for (const std::string& line : trace)
+    EXPECT_TRUE(line.starts_with("{\"t\":") && line.ends_with("}")) << line;
+  EXPECT_EQ(JsonField(trace.back(), "event"), "exit");
+  EXPECT_EQ(JsonField(trace.back(), "code"), "129");
+  for (const fs::path& file : ListDir(dir_ / "captures"))
+    EXPECT_EQ(file.string().find(".partial"), std::string::npos) << file;
+}
+
 // A closed pipe on standard output is an output that failed: the run ends in order.
 TEST_F(TerminalRun, AClosedStandardOutputEndsTheRunInOrder) {
   StartPane(100, 30);
