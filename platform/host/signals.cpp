@@ -146,6 +146,9 @@ SignalsHeld::~SignalsHeld() {
 }
 
 void EndOfSignal(int signalNumber) {
+  // Only a signal that came: the window's close button asks to end as SIGTERM, but no
+  // signal was sent.
+  if (gStopSignal != signalNumber) return;
   std::fflush(nullptr);
   signal(signalNumber, SIG_DFL);
   sigset_t only;

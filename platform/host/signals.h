@@ -41,8 +41,9 @@ PendingSignals TakePendingSignals();
 void StopForJobControl(int signal);
 
 // Ends the process of the signal with its default action, once the run is cleaned up: the
-// parent sees a process killed by it (a shell's $? is 128 + N). Returns only where the
-// default action does not end the process.
+// parent sees a process killed by it (a shell's $? is 128 + N). Returns at once when the
+// run was not sent that signal (a request to end from the frontend), and where its default
+// action does not end the process.
 void EndOfSignal(int signal);
 
 // Every signal held back for the scope (a handler that comes runs after it), for state that

@@ -31,7 +31,7 @@ namespace fs = std::filesystem;
 constexpr const char* kSshd = "/usr/sbin/sshd";
 
 bool Accepts(int port) {
-  const std::string probe = "exec 3<>/dev/tcp/127.0.0.1/" + std::to_string(port) + " 2>/dev/null";
+  const std::string probe = "exec 2>/dev/null 3<>/dev/tcp/127.0.0.1/" + std::to_string(port);
   return WaitForExit(Spawn({"bash", "-c", probe})) == 0;
 }
 

@@ -61,6 +61,7 @@ struct Way {
       timeout_ms = timeout_ms < 0 ? ms : std::min(timeout_ms, ms);
     }
     poll(watch.data(), watch.size(), timeout_ms);
+    const std::size_t polled = ways.size();
     if ((watch[0].revents & POLLIN) != 0) {
       const int client = accept(listener, nullptr, nullptr);
       const int server = socket(AF_INET, SOCK_STREAM, 0);
@@ -80,7 +81,7 @@ struct Way {
     char buffer[65536];
     for (std::size_t i = 0; i < ways.size(); ++i) {
       Way& way = ways[i];
-      if ((watch[i + 1].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+      if (i < polled && (watch[i + 1].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
         const ssize_t n = read(way.from, buffer, sizeof buffer);
         if (n > 0) {
           way.held.push_back(
