@@ -156,12 +156,12 @@ struct Line {
   // Typed keys go ahead of replies not begun yet, behind one that is under way.
   void Type(const std::string& keys, Clock::time_point now) {
     auto at = chunks.begin();
-    if (at != chunks.end() && !at->startsReply) {
-      while (at != chunks.end() && !at->startsReply)
+    for (;;) {
+      while (at != chunks.end() && !at->startsReply)  // the rest of a reply under way
         ++at;
+      if (at == chunks.end() || at->due > now) break;
+      ++at;  // a reply due already goes first
     }
-    while (at != chunks.end() && at->due <= now)
-      ++at;
     chunks.insert(at, {now, keys, true});
   }
 };
