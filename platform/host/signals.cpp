@@ -158,24 +158,28 @@ void EndOfSignal(int signalNumber) {
   raise(signalNumber);
 }
 
-std::string SignalName(int signalNumber) {
+const char* SignalAbbreviation(int signalNumber) {
 #ifdef __GLIBC__
-  if (const char* name = sigabbrev_np(signalNumber)) return std::string("SIG") + name;
+  return sigabbrev_np(signalNumber);
 #else
   // Other C libraries have no table of the names: the signals a run can end by.
   switch (signalNumber) {
     case SIGHUP:
-      return "SIGHUP";
+      return "HUP";
     case SIGINT:
-      return "SIGINT";
+      return "INT";
     case SIGQUIT:
-      return "SIGQUIT";
+      return "QUIT";
     case SIGTERM:
-      return "SIGTERM";
+      return "TERM";
     default:
-      break;
+      return nullptr;
   }
 #endif
+}
+
+std::string SignalName(int signalNumber) {
+  if (const char* name = SignalAbbreviation(signalNumber)) return std::string("SIG") + name;
   return "SIG" + std::to_string(signalNumber);
 }
 

@@ -1,7 +1,6 @@
 #include "platform/host/trace.h"
 
 #include <fcntl.h>
-#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -182,7 +181,7 @@ void EndTraceNow(int signalNumber) {
   text(",\"code\":");
   number(128 + static_cast<std::uint64_t>(signalNumber), 10, 1);
   text(",\"signal\":\"SIG");
-  if (const char* name = sigabbrev_np(signalNumber)) {
+  if (const char* name = SignalAbbreviation(signalNumber)) {
     text(name);
   } else {
     number(static_cast<std::uint64_t>(signalNumber), 10, 1);
