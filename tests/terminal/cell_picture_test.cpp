@@ -150,6 +150,47 @@ TEST(CellPlacement, FourByThreeAsLargeAsTheWindowAllowsAndCentred) {
   EXPECT_EQ(PlaceCellPicture({80, 24}, {}, 320, 200, CellEncoding::kText), Layout{});
 }
 
+TEST(CellPlacement, PastAnEightKScreenOfSmallCellsThePictureIsItsOwnCentred) {
+  const struct {
+    TerminalSize terminal;
+    CellSize cell;
+    Layout expected;  // of quadrants
+  } cases[] = {
+      // The room of 1536 × 540 cells, the picture in it: 4:3 with cells of 1:2.
+      {{1536, 540}, {}, {CellEncoding::kQuadrant, 48, 0, 1440, 540}},
+      // Larger windows, as far as the kernel can say: the same picture, centred.
+      {{65535, 65535}, {}, {CellEncoding::kQuadrant, 32047, 32497, 1440, 540}},
+      {{65535, 65535}, {1, 1}, {CellEncoding::kQuadrant, 32407, 32497, 720, 540}},
+      {{65535, 65535}, {5, 8}, {CellEncoding::kQuadrant, 32191, 32497, 1152, 540}},
+      // Past the room one way only.
+      {{65535, 30}, {}, {CellEncoding::kQuadrant, 32727, 0, 80, 30}},
+      {{100, 65535}, {}, {CellEncoding::kQuadrant, 0, 32748, 100, 38}},
+      // Cells of shapes no font has.
+      {{65535, 65535}, {65535, 1}, {CellEncoding::kQuadrant, 32767, 32497, 1, 540}},
+      {{65535, 65535}, {1, 65535}, {CellEncoding::kQuadrant, 31999, 32767, 1536, 1}},
+  };
+  for (const auto& c : cases) {
+    const Layout layout = PlaceCellPicture(c.terminal, c.cell, 320, 200, CellEncoding::kQuadrant);
+    EXPECT_EQ(layout, c.expected) << c.terminal.columns << "x" << c.terminal.rows << " cells of "
+                                  << c.cell.width_px << "x" << c.cell.height_px;
+  }
+  // The largest picture is drawn whole, in every style and at every size of frame.
+  for (const CellEncoding encoding : kStyles) {
+    for (const auto& [width_px, height_px] : {std::pair{320, 200}, std::pair{640, 350}}) {
+      const std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width_px * height_px), 14);
+      const Layout layout = PlaceCellPicture({65535, 65535}, {}, width_px, height_px, encoding);
+      ASSERT_EQ(layout.columns, 1440);
+      ASSERT_EQ(layout.rows, 540);
+      const CellGrid grid = DrawCellPicture({width_px, height_px, pixels}, layout, {});
+      ASSERT_EQ(grid.cells.size(), std::size_t{1440} * 540);
+      const Cell yellow = encoding == CellEncoding::kAscii ? Cell{U'#', 14, 0} : Cell{U' ', 14, 14};
+      EXPECT_TRUE(std::all_of(grid.cells.begin(), grid.cells.end(), [&](const Cell& cell) {
+        return cell == yellow;
+      })) << NameOf(encoding);
+    }
+  }
+}
+
 TEST(CellPlacement, TheShapeIsFourByThreeWithinThreePercentFromFifteenRowsOn) {
   for (const CellSize cell : {CellSize{}, CellSize{9, 18}, CellSize{10, 23}, CellSize{8, 8}}) {
     const double cellWidth = cell.width_px > 0 ? cell.width_px : 1;

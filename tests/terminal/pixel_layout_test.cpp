@@ -70,6 +70,47 @@ TEST(PixelLayout, PlacesTheLargestCentredFourByThreePicture) {
   EXPECT_FALSE(PlacePixels({80, 24}, {10, 20}, 0, 200).Usable());
 }
 
+TEST(PixelLayout, PastAnEightKScreenThePictureIsTheEightKOneCentred) {
+  const struct {
+    Window window;
+    PixelPlacement expected;  // frame and cell filled in below
+  } cases[] = {
+      // An 8K screen in cells of 12 × 18: the largest picture, 5760 × 4320.
+      {{{640, 240}, {12, 18}}, {0, 0, {}, 80, 0, 480, 240, 5760, 4320}},
+      // Larger windows, as far as the kernel can say: the same picture, centred.
+      {{{65535, 65535}, {12, 18}}, {0, 0, {}, 32527, 32647, 480, 240, 5760, 4320}},
+      {{{65535, 65535}, {1, 1}}, {0, 0, {}, 29887, 30607, 5760, 4320, 5760, 4320}},
+      {{{65535, 1}, {1024, 1024}}, {0, 0, {}, 32766, 0, 2, 1, 1280, 960}},
+      // The smallest window of cells on an 8K screen.
+      {{{20, 5}, {384, 864}}, {0, 0, {}, 2, 0, 15, 5, 5760, 4320}},
+      // Cells no screen has: nothing in pixels.
+      {{{100, 30}, {1025, 20}}, {}},
+      {{{1, 1}, {65535, 65535}}, {}},
+      {{{65535, 65535}, {2147483647, 2147483647}}, {}},
+  };
+  for (const auto& c : cases) {
+    PixelPlacement expected = c.expected;
+    if (expected.Usable()) {
+      expected.frameWidth_px = 320;
+      expected.frameHeight_px = 200;
+      expected.cell = c.window.cell;
+    }
+    const PixelPlacement placement = PlacePixels(c.window.terminal, c.window.cell, 320, 200);
+    if (!expected.Usable()) {
+      EXPECT_FALSE(placement.Usable()) << Describe(c.window);
+      continue;
+    }
+    EXPECT_EQ(placement, expected) << Describe(c.window);
+    // The whole frame goes out as the picture's pixels, in the cells it covers.
+    const PixelRect screen = ScreenRectOf(placement, WholeFrame(placement));
+    EXPECT_EQ(screen, (PixelRect{0, 0, expected.width_px, expected.height_px}))
+        << Describe(c.window);
+    EXPECT_EQ(CellsOf(placement, screen), (CellRect{expected.originColumn, expected.originRow,
+                                                    expected.columns, expected.rows}))
+        << Describe(c.window);
+  }
+}
+
 TEST(PixelLayout, EveryWindowGetsAFittingCentredFourByThreePicture) {
   for (const Window& window : SweepOfWindows()) {
     const PixelPlacement p = PlacePixels(window.terminal, window.cell, 320, 200);

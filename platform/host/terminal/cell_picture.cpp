@@ -471,8 +471,8 @@ Layout PlaceCellPicture(TerminalSize terminal, CellSize cell, int frameWidth_px,
   // A row of cells is `wide / narrow` columns wide at 4:3.
   const std::int64_t wide = std::int64_t{kMonitorWidth} * cell.height_px;
   const std::int64_t narrow = std::int64_t{kMonitorHeight} * cell.width_px;
-  const std::int64_t roomColumns = terminal.columns;
-  const std::int64_t roomRows = terminal.rows;
+  const std::int64_t roomColumns = std::min(terminal.columns, kMostColumns);
+  const std::int64_t roomRows = std::min(terminal.rows, kMostRows);
   // The picture is as many rows tall as the window has, or as its columns are worth at
   // 4:3 where that is less (a real number), and as many columns wide as that is worth,
   // each rounded to the nearest: both grow with the window and never jump.
@@ -485,8 +485,8 @@ Layout PlaceCellPicture(TerminalSize terminal, CellSize cell, int frameWidth_px,
   }
   columns = std::max<std::int64_t>(columns, 1);
   rows = std::max<std::int64_t>(rows, 1);
-  return {encoding, static_cast<int>((roomColumns - columns) / 2),
-          static_cast<int>((roomRows - rows) / 2), static_cast<int>(columns),
+  return {encoding, static_cast<int>((terminal.columns - columns) / 2),
+          static_cast<int>((terminal.rows - rows) / 2), static_cast<int>(columns),
           static_cast<int>(rows)};
 }
 

@@ -19,6 +19,14 @@ enum class CellEncoding {
 inline constexpr int kMinimumColumns = 20;
 inline constexpr int kMinimumRows = 5;
 
+// The most cells a picture in cells takes: an 8K screen (7680 × 4320 pixels, the largest
+// monitors made) in cells of 5 × 8 pixels, about the smallest font anyone reads. A larger
+// window (several screens, or a size no screen has, which the kernel takes all the same, up
+// to 65535 × 65535) gets the picture of this room, centred: a frame of it is made and
+// written in a few milliseconds, and the grids of it take a few megabytes each.
+inline constexpr int kMostColumns = 1536;
+inline constexpr int kMostRows = 540;
+
 struct Layout {
   CellEncoding encoding = CellEncoding::kTooSmall;
   // The picture's top-left cell on the terminal (0-based) and its size in cells.

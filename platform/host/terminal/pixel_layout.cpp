@@ -11,7 +11,7 @@ namespace host::terminal {
 namespace {
 
 int CeilDiv(int value, int divisor) {
-  return (value + divisor - 1) / divisor;
+  return static_cast<int>((std::int64_t{value} + divisor - 1) / divisor);
 }
 
 // The screen pixels of frame pixel `index` along an axis of `frameSize` frame pixels shown
@@ -39,12 +39,15 @@ PixelPlacement PlacePixels(TerminalSize terminal, CellSize cell, int frameWidth_
   placement.frameWidth_px = frameWidth_px;
   placement.frameHeight_px = frameHeight_px;
   placement.cell = cell;
-  if (cell.width_px <= 0 || cell.height_px <= 0 || frameWidth_px <= 0 || frameHeight_px <= 0 ||
+  if (cell.width_px <= 0 || cell.height_px <= 0 || cell.width_px > kMostCell_px ||
+      cell.height_px > kMostCell_px || frameWidth_px <= 0 || frameHeight_px <= 0 ||
       terminal.columns <= 0 || terminal.rows <= 0) {
     return placement;
   }
-  const std::int64_t roomWidth_px = static_cast<std::int64_t>(terminal.columns) * cell.width_px;
-  const std::int64_t roomHeight_px = static_cast<std::int64_t>(terminal.rows) * cell.height_px;
+  const std::int64_t roomWidth_px =
+      std::min<std::int64_t>(std::int64_t{terminal.columns} * cell.width_px, kMostWidth_px);
+  const std::int64_t roomHeight_px =
+      std::min<std::int64_t>(std::int64_t{terminal.rows} * cell.height_px, kMostHeight_px);
   std::int64_t width_px = std::min(roomWidth_px, roomHeight_px * kMonitorWidth / kMonitorHeight);
   const std::int64_t whole_px = width_px / kWholeScaleWidth_px * kWholeScaleWidth_px;
   if (whole_px > 0 && (width_px - whole_px) * 10 <= width_px) width_px = whole_px;

@@ -79,8 +79,21 @@ struct PixelPlacement {
 // Whole multiples of this width are preferred (see above).
 inline constexpr int kWholeScaleWidth_px = 320;
 
+// The most screen pixels the picture is placed in: an 8K screen, the largest monitors made,
+// so the picture is at most 5760 × 4320. A larger window (or cells the kernel or the terminal
+// says are larger than any font) gets the picture of this room, centred: a frame of it is
+// made in a few milliseconds and its pixels take 25 MB.
+inline constexpr int kMostWidth_px = 7680;
+inline constexpr int kMostHeight_px = 4320;
+// The largest cell: more than a cell of the smallest window that shows a picture in cells
+// (kMinimumColumns × kMinimumRows) on that screen, 384 × 864. Larger cells come only from
+// sizes no screen has, or from garbled replies, and a picture of a few such cells would be
+// drawn whole for every change (changes go out in whole cells): it is drawn in cells.
+inline constexpr int kMostCell_px = 1024;
+
 // The picture of a frameWidth_px × frameHeight_px frame on a terminal of `terminal` cells of
-// `cell` pixels each. Not Usable() when the cell size is unknown or the frame is empty.
+// `cell` pixels each. Not Usable() when the cell size is unknown or past kMostCell_px, or the
+// frame is empty.
 // A caller that must keep the bottom row free passes one row less.
 PixelPlacement PlacePixels(TerminalSize terminal, CellSize cell, int frameWidth_px,
                            int frameHeight_px);
