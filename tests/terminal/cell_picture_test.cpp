@@ -22,7 +22,6 @@ using testing_support::Shares;
 
 constexpr CellEncoding kStyles[] = {CellEncoding::kHalfBlock, CellEncoding::kQuadrant,
                                     CellEncoding::kBraille, CellEncoding::kAscii};
-constexpr ColourMode kModes[] = {ColourMode::Ansi16, ColourMode::TrueColour};
 
 const char* NameOf(CellEncoding encoding) {
   switch (encoding) {
@@ -37,10 +36,6 @@ const char* NameOf(CellEncoding encoding) {
     default:
       return "?";
   }
-}
-
-const char* NameOf(ColourMode mode) {
-  return mode == ColourMode::Ansi16 ? "16 colours" : "24-bit";
 }
 
 // The maze's screen on the virtual PC `seconds` into the run.
@@ -312,41 +307,39 @@ TEST(CellPicture, WhereEveryPixelFitsEverySubCellShowsItsPixelAndRepeatsAreEven)
       {CellEncoding::kAscii, {533, 200}, anyColour},
   };
   for (const auto& c : cases) {
-    for (const ColourMode mode : kModes) {
-      const Layout layout = PlaceCellPicture(c.terminal, {}, 320, 200, c.encoding);
-      ASSERT_TRUE(EveryPixelFits(layout, 320, 200));
-      const CellGrid grid = DrawCellPicture({320, 200, c.pixels}, layout, {mode});
-      const SubCells sub = SubCellsOf(c.encoding);
-      const int across = layout.columns * sub.across;
-      const int down = layout.rows * sub.down;
-      std::vector<int> columnsOf(320, 0);
-      std::vector<int> rowsOf(200, 0);
-      int wrong = 0;
-      for (int y = 0; y < down; ++y) {
-        const int py = PixelOfSubCell(y, down, 200);
-        ++rowsOf[static_cast<std::size_t>(py)];
-        for (int x = 0; x < across; ++x) {
-          const int px = PixelOfSubCell(x, across, 320);
-          if (y == 0) ++columnsOf[static_cast<std::size_t>(px)];
-          const Cell& cell = CellAt(grid, x / sub.across, y / sub.down);
-          const int k = (y % sub.down) * sub.across + x % sub.across;
-          const CellColour shown = c.encoding == CellEncoding::kAscii && cell.glyph == U' '
-                                       ? 0
-                                       : SubCellColour(cell, c.encoding, k);
-          wrong += shown != c.pixels[static_cast<std::size_t>(py * 320 + px)];
-        }
+    const Layout layout = PlaceCellPicture(c.terminal, {}, 320, 200, c.encoding);
+    ASSERT_TRUE(EveryPixelFits(layout, 320, 200));
+    const CellGrid grid = DrawCellPicture({320, 200, c.pixels}, layout, {});
+    const SubCells sub = SubCellsOf(c.encoding);
+    const int across = layout.columns * sub.across;
+    const int down = layout.rows * sub.down;
+    std::vector<int> columnsOf(320, 0);
+    std::vector<int> rowsOf(200, 0);
+    int wrong = 0;
+    for (int y = 0; y < down; ++y) {
+      const int py = PixelOfSubCell(y, down, 200);
+      ++rowsOf[static_cast<std::size_t>(py)];
+      for (int x = 0; x < across; ++x) {
+        const int px = PixelOfSubCell(x, across, 320);
+        if (y == 0) ++columnsOf[static_cast<std::size_t>(px)];
+        const Cell& cell = CellAt(grid, x / sub.across, y / sub.down);
+        const int k = (y % sub.down) * sub.across + x % sub.across;
+        const CellColour shown = c.encoding == CellEncoding::kAscii && cell.glyph == U' '
+                                     ? 0
+                                     : SubCellColour(cell, c.encoding, k);
+        wrong += shown != c.pixels[static_cast<std::size_t>(py * 320 + px)];
       }
-      EXPECT_EQ(wrong, 0) << NameOf(c.encoding) << " at " << c.terminal.columns << "x"
-                          << c.terminal.rows << ", " << NameOf(mode);
-      // Every pixel shown, on as many sub-cells as any other give or take one.
-      const auto [fewestColumns, mostColumns] =
-          std::minmax_element(columnsOf.begin(), columnsOf.end());
-      const auto [fewestRows, mostRows] = std::minmax_element(rowsOf.begin(), rowsOf.end());
-      EXPECT_GE(*fewestColumns, 1);
-      EXPECT_LE(*mostColumns - *fewestColumns, 1);
-      EXPECT_GE(*fewestRows, 1);
-      EXPECT_LE(*mostRows - *fewestRows, 1);
     }
+    EXPECT_EQ(wrong, 0) << NameOf(c.encoding) << " at " << c.terminal.columns << "x"
+                        << c.terminal.rows;
+    // Every pixel shown, on as many sub-cells as any other give or take one.
+    const auto [fewestColumns, mostColumns] =
+        std::minmax_element(columnsOf.begin(), columnsOf.end());
+    const auto [fewestRows, mostRows] = std::minmax_element(rowsOf.begin(), rowsOf.end());
+    EXPECT_GE(*fewestColumns, 1);
+    EXPECT_LE(*mostColumns - *fewestColumns, 1);
+    EXPECT_GE(*fewestRows, 1);
+    EXPECT_LE(*mostRows - *fewestRows, 1);
   }
 }
 
@@ -370,123 +363,154 @@ TEST(CellPicture, ACellOverPixelsOfOneColourShowsExactlyThatColour) {
     return std::pair{cell * length / cells, ((cell + 1) * length - 1) / cells + 1};
   };
   for (const CellEncoding encoding : kStyles) {
-    for (const ColourMode mode : kModes) {
-      for (const TerminalSize terminal : {TerminalSize{40, 12}, TerminalSize{80, 24},
-                                          TerminalSize{150, 50}, TerminalSize{330, 125}}) {
-        const Layout layout = PlaceCellPicture(terminal, {}, 320, 200, encoding);
-        const CellGrid grid = DrawCellPicture({320, 200, pixels}, layout, {mode});
-        const SubCells sub = SubCellsOf(encoding);
-        int pure = 0;
-        for (int row = 0; row < layout.rows; ++row) {
-          for (int column = 0; column < layout.columns; ++column) {
-            const auto [left, right] = pixelsOf(column, layout.columns, sub.across, 320);
-            const auto [top, bottom] = pixelsOf(row, layout.rows, sub.down, 200);
-            const std::uint8_t colour = pixels[static_cast<std::size_t>(top * 320 + left)];
-            bool one = true;
-            for (int y = top; y < bottom && one; ++y) {
-              for (int x = left; x < right && one; ++x)
-                one = pixels[static_cast<std::size_t>(y * 320 + x)] == colour;
-            }
-            if (!one) continue;
-            ++pure;
-            const Cell& cell = CellAt(grid, column, row);
-            const Cell expected = encoding == CellEncoding::kAscii
-                                      ? (colour == 0 ? Cell{U' ', 0, 0} : Cell{U'#', colour, 0})
-                                      : Cell{U' ', colour, colour};
-            ASSERT_EQ(cell, expected)
-                << NameOf(encoding) << ", " << NameOf(mode) << " at " << terminal.columns << "x"
-                << terminal.rows << ", cell " << column << "," << row;
+    for (const TerminalSize terminal : {TerminalSize{40, 12}, TerminalSize{80, 24},
+                                        TerminalSize{150, 50}, TerminalSize{330, 125}}) {
+      const Layout layout = PlaceCellPicture(terminal, {}, 320, 200, encoding);
+      const CellGrid grid = DrawCellPicture({320, 200, pixels}, layout, {});
+      const SubCells sub = SubCellsOf(encoding);
+      int pure = 0;
+      for (int row = 0; row < layout.rows; ++row) {
+        for (int column = 0; column < layout.columns; ++column) {
+          const auto [left, right] = pixelsOf(column, layout.columns, sub.across, 320);
+          const auto [top, bottom] = pixelsOf(row, layout.rows, sub.down, 200);
+          const std::uint8_t colour = pixels[static_cast<std::size_t>(top * 320 + left)];
+          bool one = true;
+          for (int y = top; y < bottom && one; ++y) {
+            for (int x = left; x < right && one; ++x)
+              one = pixels[static_cast<std::size_t>(y * 320 + x)] == colour;
           }
+          if (!one) continue;
+          ++pure;
+          const Cell& cell = CellAt(grid, column, row);
+          const Cell expected = encoding == CellEncoding::kAscii
+                                    ? (colour == 0 ? Cell{U' ', 0, 0} : Cell{U'#', colour, 0})
+                                    : Cell{U' ', colour, colour};
+          ASSERT_EQ(cell, expected) << NameOf(encoding) << " at " << terminal.columns << "x"
+                                    << terminal.rows << ", cell " << column << "," << row;
         }
-        EXPECT_GT(pure, 0) << NameOf(encoding) << " at " << terminal.columns;
       }
+      EXPECT_GT(pure, 0) << NameOf(encoding) << " at " << terminal.columns;
     }
   }
 }
 
 TEST(CellPicture, TheGlyphsAndColoursOfAFewCells) {
-  const auto mixed = [](int red, int green, int blue) {
-    return MixedColour(static_cast<std::uint8_t>(red), static_cast<std::uint8_t>(green),
-                       static_cast<std::uint8_t>(blue));
-  };
   const struct {
     const char* what;
     Layout layout;
     int width_px;
     std::vector<std::uint8_t> pixels;
-    ColourMode mode;
     Cell expected;
   } cases[] = {
-      // One cell for 4×2 pixels: the top half is half yellow, the bottom light blue.
-      {"half block of a mix, 24-bit",
+      // One cell for 4×2 pixels: the top half is half yellow, the bottom light blue. Each
+      // colour gets as many halves as its area, rounded by the dither: black's half a half
+      // up to one (the top), yellow's down to none.
+      {"half block over three colours",
        {CellEncoding::kHalfBlock, 0, 0, 1, 1},
        4,
        {14, 14, 0, 0, 9, 9, 9, 9},
-       ColourMode::TrueColour,
-       {U'\u2580', mixed(128, 128, 43), 9}},
-      // In 16 colours each colour gets as many halves as its area, rounded by the dither:
-      // black's half a half up to one (the top), yellow's down to none.
-      {"half block of a mix, 16 colours",
-       {CellEncoding::kHalfBlock, 0, 0, 1, 1},
-       4,
-       {14, 14, 0, 0, 9, 9, 9, 9},
-       ColourMode::Ansi16,
        {U'\u2580', 0, 9}},
-      // A 4×4 frame in one quadrant cell: yellow on top, light blue and black below.
-      {"quadrants, 24-bit",
+      // A 4×4 frame in one quadrant cell: yellow on top, light blue and black below. Yellow
+      // has the most area and keeps its half; black takes the rest, light blue's too.
+      {"quadrants",
        {CellEncoding::kQuadrant, 0, 0, 1, 1},
        4,
        {14, 14, 14, 14, 14, 14, 14, 14, 9, 0, 0, 0, 9, 0, 0, 0},
-       ColourMode::TrueColour,
-       {U'\u2580', 14, mixed(21, 21, 64)}},
-      // Yellow has the most area and keeps its half; black takes the rest, light blue's too.
-      {"quadrants, 16 colours",
-       {CellEncoding::kQuadrant, 0, 0, 1, 1},
-       4,
-       {14, 14, 14, 14, 14, 14, 14, 14, 9, 0, 0, 0, 9, 0, 0, 0},
-       ColourMode::Ansi16,
        {U'\u2580', 14, 0}},
       // Every pixel a dot: yellow down the left; black with one light blue pixel on the right.
-      {"braille, 24-bit",
+      {"braille",
        {CellEncoding::kBraille, 0, 0, 1, 1},
        2,
        {14, 0, 14, 0, 14, 0, 14, 9},
-       ColourMode::TrueColour,
-       {U'\u2847', 14, mixed(21, 21, 64)}},
-      {"braille, 16 colours",
-       {CellEncoding::kBraille, 0, 0, 1, 1},
-       2,
-       {14, 0, 14, 0, 14, 0, 14, 9},
-       ColourMode::Ansi16,
        {U'\u2847', 14, 0}},
       // Three dots of light blue on black: the dots are the smaller part.
       {"braille, fewer dots than background",
        {CellEncoding::kBraille, 0, 0, 1, 1},
        2,
        {0, 9, 0, 9, 0, 9, 0, 0},
-       ColourMode::Ansi16,
        {U'\u2838', 9, 0}},
-      {"ascii of a mix, 24-bit",
-       {CellEncoding::kAscii, 0, 0, 1, 1},
-       2,
-       {14, 0},
-       ColourMode::TrueColour,
-       {U'#', mixed(128, 128, 43), 0}},
       // Three quarters yellow: yellow.
-      {"ascii, 16 colours",
-       {CellEncoding::kAscii, 0, 0, 1, 1},
-       4,
-       {14, 0, 14, 14},
-       ColourMode::Ansi16,
-       {U'#', 14, 0}},
+      {"ascii", {CellEncoding::kAscii, 0, 0, 1, 1}, 4, {14, 0, 14, 14}, {U'#', 14, 0}},
   };
   for (const auto& c : cases) {
     const int height = static_cast<int>(c.pixels.size()) / c.width_px;
-    const CellGrid grid = DrawCellPicture({c.width_px, height, c.pixels}, c.layout, {c.mode});
+    const CellGrid grid = DrawCellPicture({c.width_px, height, c.pixels}, c.layout, {});
     ASSERT_EQ(grid.cells.size(), 1u) << c.what;
     EXPECT_EQ(grid.cells[0], c.expected)
         << c.what << ": got U+" << std::hex << static_cast<unsigned>(grid.cells[0].glyph) << " "
         << grid.cells[0].foreground << " on " << grid.cells[0].background;
+  }
+}
+
+// The colours a frame's SGRs set in 24-bit (38;2;r;g;b and 48;2;r;g;b), as 0xRRGGBB, with
+// how many times each is set.
+std::map<std::uint32_t, int> TrueColoursSet(const std::string& bytes) {
+  std::map<std::uint32_t, int> colours;
+  for (std::size_t at = bytes.find("\x1b["); at != std::string::npos;
+       at = bytes.find("\x1b[", at + 1)) {
+    std::size_t end = at + 2;  // the final byte
+    while (end < bytes.size() && (bytes[end] < 0x40 || bytes[end] > 0x7E))
+      ++end;
+    if (end == bytes.size() || bytes[end] != 'm') continue;
+    std::vector<int> numbers;
+    std::string number;
+    for (std::size_t i = at + 2; i <= end; ++i) {
+      if (bytes[i] == ';' || i == end) {
+        numbers.push_back(number.empty() ? 0 : std::stoi(number));
+        number.clear();
+      } else {
+        number += bytes[i];
+      }
+    }
+    for (std::size_t i = 0; i + 4 < numbers.size(); ++i) {
+      if ((numbers[i] != 38 && numbers[i] != 48) || numbers[i + 1] != 2) continue;
+      ++colours[static_cast<std::uint32_t>(numbers[i + 2] << 16 | numbers[i + 3] << 8 |
+                                           numbers[i + 4])];
+      i += 4;
+    }
+  }
+  return colours;
+}
+
+TEST(CellPicture, InTwentyFourBitColourAMazeShowsOnlyThePalettesExactColours) {
+  // The maze's trail (yellow), its dead ends (light blue) and black, as the palette has them.
+  constexpr std::uint32_t kYellow = 0xFFFF55;
+  constexpr std::uint32_t kLightBlue = 0x5555FF;
+  constexpr std::uint32_t kBlack = 0x000000;
+  const struct {
+    CellEncoding encoding;
+    TerminalSize terminal;
+  } cases[] = {
+      // A common window, one where every pixel nearly fits, and a small one.
+      {CellEncoding::kHalfBlock, {100, 30}}, {CellEncoding::kHalfBlock, {300, 110}},
+      {CellEncoding::kQuadrant, {100, 30}},  {CellEncoding::kQuadrant, {40, 12}},
+      {CellEncoding::kBraille, {100, 30}},   {CellEncoding::kBraille, {150, 55}},
+      {CellEncoding::kAscii, {100, 30}},     {CellEncoding::kAscii, {200, 60}},
+  };
+  const RenderStyle trueColour{ColourMode::TrueColour};
+  for (const double at_s : {8.0, 20.0}) {
+    const Image& maze = MazeAt(at_s);
+    for (const auto& c : cases) {
+      const Layout layout = PlaceCellPicture(c.terminal, {}, 320, 200, c.encoding);
+      const CellGrid grid = DrawCellPicture({320, 200, maze.pixels}, layout, {});
+      const std::map<std::uint32_t, int> colours = TrueColoursSet(
+          RenderFrame(nullptr, grid, layout.originColumn, layout.originRow, trueColour));
+      std::string shown;
+      for (const auto& [colour, times] : colours) {
+        char text[32];
+        std::snprintf(text, sizeof text, " %06X×%d", colour, times);
+        shown += text;
+      }
+      SCOPED_TRACE(std::string(NameOf(c.encoding)) + " at " + std::to_string(c.terminal.columns) +
+                   "x" + std::to_string(c.terminal.rows) + ", maze at " + std::to_string(at_s) +
+                   " s:" + shown);
+      for (const auto& [colour, times] : colours) {
+        EXPECT_TRUE(colour == kYellow || colour == kLightBlue || colour == kBlack)
+            << std::hex << colour << " is none of the maze's colours";
+      }
+      EXPECT_GT(colours.count(kYellow), 0u);
+      EXPECT_GT(colours.count(kLightBlue), 0u);
+    }
   }
 }
 
@@ -521,26 +545,23 @@ TEST(CellPicture, EachColoursShareStaysWithinFivePointsOfTheScreensAtEverySize) 
   for (const Screen& screen : screens) {
     const Shares real = testing_support::ScreenShares(screen.pixels);
     for (const CellEncoding encoding : kStyles) {
-      for (const ColourMode mode : kModes) {
-        for (const TerminalSize size : sizes) {
-          const Layout layout = PlaceCellPicture(size, {}, 320, 200, encoding);
-          const Shares shown = testing_support::PictureShares(
-              DrawCellPicture({320, 200, screen.pixels}, layout, {mode}));
-          EXPECT_LE(testing_support::MostPointsApart(shown, real), 5.0)
-              << screen.name << " in " << NameOf(encoding) << ", " << NameOf(mode) << " at "
-              << size.columns << "x" << size.rows << ": black " << 100 * shown.black << " for "
-              << 100 * real.black << ", light blue " << 100 * shown.lightBlue << " for "
-              << 100 * real.lightBlue << ", yellow " << 100 * shown.yellow << " for "
-              << 100 * real.yellow;
-          if (screen.name.starts_with("maze") && encoding == CellEncoding::kQuadrant &&
-              (size == TerminalSize{80, 24} || size == TerminalSize{120, 40})) {
-            std::printf(
-                "%s, %dx%d window, %s in %s: yellow %.1f%% (screen %.1f%%), light blue "
-                "%.1f%% (%.1f%%), black %.1f%% (%.1f%%)\n",
-                screen.name.c_str(), size.columns, size.rows, NameOf(encoding), NameOf(mode),
-                100 * shown.yellow, 100 * real.yellow, 100 * shown.lightBlue, 100 * real.lightBlue,
-                100 * shown.black, 100 * real.black);
-          }
+      for (const TerminalSize size : sizes) {
+        const Layout layout = PlaceCellPicture(size, {}, 320, 200, encoding);
+        const Shares shown =
+            testing_support::PictureShares(DrawCellPicture({320, 200, screen.pixels}, layout, {}));
+        EXPECT_LE(testing_support::MostPointsApart(shown, real), 5.0)
+            << screen.name << " in " << NameOf(encoding) << " at " << size.columns << "x"
+            << size.rows << ": black " << 100 * shown.black << " for " << 100 * real.black
+            << ", light blue " << 100 * shown.lightBlue << " for " << 100 * real.lightBlue
+            << ", yellow " << 100 * shown.yellow << " for " << 100 * real.yellow;
+        if (screen.name.starts_with("maze") && encoding == CellEncoding::kQuadrant &&
+            (size == TerminalSize{80, 24} || size == TerminalSize{120, 40})) {
+          std::printf(
+              "%s, %dx%d window, %s: yellow %.1f%% (screen %.1f%%), light blue "
+              "%.1f%% (%.1f%%), black %.1f%% (%.1f%%)\n",
+              screen.name.c_str(), size.columns, size.rows, NameOf(encoding), 100 * shown.yellow,
+              100 * real.yellow, 100 * shown.lightBlue, 100 * real.lightBlue, 100 * shown.black,
+              100 * real.black);
         }
       }
     }

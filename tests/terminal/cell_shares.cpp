@@ -57,6 +57,15 @@ std::uint8_t PcColour(int ansi, bool bright) {
   return static_cast<std::uint8_t>(pc + (bright ? 8 : 0));
 }
 
+// The palette index of a 24-bit colour, or kNotPalette.
+CellColour PaletteIndexOf(int red, int green, int blue) {
+  for (std::size_t k = 0; k < 16; ++k) {
+    const pc::Rgb& rgb = pc::kDefaultPalette[k];
+    if (rgb.red == red && rgb.green == green && rgb.blue == blue) return static_cast<CellColour>(k);
+  }
+  return kNotPalette;
+}
+
 void ApplySgr(const std::vector<int>& numbers, Cell& pen) {
   if (numbers.empty()) {
     pen.foreground = 7;
@@ -81,10 +90,8 @@ void ApplySgr(const std::vector<int>& numbers, Cell& pen) {
     } else if (n == 49) {
       pen.background = 0;
     } else if ((n == 38 || n == 48) && i + 4 < numbers.size() && numbers[i + 1] == 2) {
-      const CellColour colour = host::terminal::MixedColour(
-          static_cast<std::uint8_t>(numbers[i + 2]), static_cast<std::uint8_t>(numbers[i + 3]),
-          static_cast<std::uint8_t>(numbers[i + 4]));
-      (n == 38 ? pen.foreground : pen.background) = colour;
+      (n == 38 ? pen.foreground : pen.background) =
+          PaletteIndexOf(numbers[i + 2], numbers[i + 3], numbers[i + 4]);
       i += 4;
     } else if ((n == 38 || n == 48) && i + 2 < numbers.size() && numbers[i + 1] == 5) {
       const int index = numbers[i + 2];
@@ -130,47 +137,18 @@ double ForegroundPart(char32_t glyph) {
   return quarters < 0 ? 0 : quarters / 4.0;
 }
 
-Shares SharesOfColour(CellColour colour, const pc::Palette& palette) {
-  if (!host::terminal::IsMixed(colour)) {
-    return {colour == kBlack ? 1.0 : 0.0, colour == kLightBlue ? 1.0 : 0.0,
-            colour == kYellow ? 1.0 : 0.0};
-  }
-  const double c[3] = {static_cast<double>((colour >> 16) & 0xFF),
-                       static_cast<double>((colour >> 8) & 0xFF),
-                       static_cast<double>(colour & 0xFF)};
-  const pc::Rgb& y = palette[kYellow];
-  const pc::Rgb& b = palette[kLightBlue];
-  const double yv[3] = {static_cast<double>(y.red), static_cast<double>(y.green),
-                        static_cast<double>(y.blue)};
-  const double bv[3] = {static_cast<double>(b.red), static_cast<double>(b.green),
-                        static_cast<double>(b.blue)};
-  // Least squares for colour = yellow * Y + lightBlue * B (black adds nothing).
-  double yy = 0, yb = 0, bb = 0, yc = 0, bc = 0;
-  for (int i = 0; i < 3; ++i) {
-    yy += yv[i] * yv[i];
-    yb += yv[i] * bv[i];
-    bb += bv[i] * bv[i];
-    yc += yv[i] * c[i];
-    bc += bv[i] * c[i];
-  }
-  const double determinant = yy * bb - yb * yb;
-  double yellow = std::max(0.0, (yc * bb - bc * yb) / determinant);
-  double lightBlue = std::max(0.0, (bc * yy - yc * yb) / determinant);
-  if (yellow + lightBlue > 1) {
-    const double sum = yellow + lightBlue;
-    yellow /= sum;
-    lightBlue /= sum;
-  }
-  return {1 - yellow - lightBlue, lightBlue, yellow};
+Shares SharesOfColour(CellColour colour) {
+  return {colour == kBlack ? 1.0 : 0.0, colour == kLightBlue ? 1.0 : 0.0,
+          colour == kYellow ? 1.0 : 0.0};
 }
 
-Shares PictureShares(const CellGrid& grid, const pc::Palette& palette) {
+Shares PictureShares(const CellGrid& grid) {
   Shares shares;
   if (grid.cells.empty()) return shares;
   for (const Cell& cell : grid.cells) {
     const double part = ForegroundPart(cell.glyph);
-    Add(shares, SharesOfColour(cell.foreground, palette), part);
-    Add(shares, SharesOfColour(cell.background, palette), 1 - part);
+    Add(shares, SharesOfColour(cell.foreground), part);
+    Add(shares, SharesOfColour(cell.background), 1 - part);
   }
   const auto count = static_cast<double>(grid.cells.size());
   return {shares.black / count, shares.lightBlue / count, shares.yellow / count};

@@ -29,20 +29,22 @@ Shares ScreenShares(std::span<const std::uint8_t> pixels);
 // quadrant blocks by their blocks, braille by its dots, # whole; 0 for a space.
 double ForegroundPart(char32_t glyph);
 
-// A colour as black, light blue and yellow: a palette index as itself, a mixed colour as the
-// mix of the three nearest it (least squares, for black, light blue and yellow exact).
-Shares SharesOfColour(host::terminal::CellColour colour,
-                      const pc::Palette& palette = pc::kDefaultPalette);
+// A cell colour that is none of the palette's: a 24-bit colour of a capture that no palette
+// entry has. It counts as none of black, light blue and yellow.
+inline constexpr host::terminal::CellColour kNotPalette = 16;
+
+// A palette index as black, light blue and yellow: itself, or none of them.
+Shares SharesOfColour(host::terminal::CellColour colour);
 
 // The picture's: each cell's foreground part in its foreground colour, the rest in its
 // background colour, every cell the same area.
-Shares PictureShares(const host::terminal::CellGrid& grid,
-                     const pc::Palette& palette = pc::kDefaultPalette);
+Shares PictureShares(const host::terminal::CellGrid& grid);
 
 // The cells of a tmux pane's capture with escapes (capture-pane -p -e -N), decoded back: the
-// glyphs and their SGR colours (16 colours as PC indices, 24-bit ones as mixed colours, the
-// terminal's default colours as 7 on 0). Only the rectangle of `columns` × `rows` cells at
-// `column`, `row`; characters beyond the ends of lines are spaces.
+// glyphs and their SGR colours (16 colours as PC indices, 24-bit ones as the index of the
+// palette entry they are, or kNotPalette; the terminal's default colours as 7 on 0). Only
+// the rectangle of `columns` × `rows` cells at `column`, `row`; characters beyond the ends of
+// lines are spaces.
 host::terminal::CellGrid CellsOfCapture(const std::vector<std::string>& lines, int column, int row,
                                         int columns, int rows);
 

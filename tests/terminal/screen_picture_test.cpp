@@ -83,15 +83,12 @@ TEST(CellFrame, UpdateCellFrameMatchesAFreshFrameFrameAfterFrame) {
     return static_cast<int>((random >> 8) % static_cast<std::uint32_t>(below));
   };
   const TerminalSize sizes[] = {{330, 125}, {170, 55}, {100, 30}, {19, 12}, {170, 55}};
-  // Every style, in both kinds of colour.
+  // Every style.
   std::vector<CellPictureSettings> settings;
   for (const CellStyle style : {CellStyle::Auto, CellStyle::HalfBlock, CellStyle::Quadrant,
                                 CellStyle::Braille, CellStyle::Ascii}) {
-    for (const ColourMode mode : {ColourMode::Ansi16, ColourMode::TrueColour}) {
-      settings.push_back({});
-      settings.back().cells = style;
-      settings.back().colours.mode = mode;
-    }
+    settings.push_back({});
+    settings.back().cells = style;
   }
   for (const CellPictureSettings& setting : settings) {
     for (const TerminalSize size : sizes) {

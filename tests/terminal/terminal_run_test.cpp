@@ -451,8 +451,17 @@ TEST_F(TerminalRun, ThePictureInThePaneKeepsTheScreensColourShares) {
       lines.push_back(line);
     const host::terminal::Layout layout = host::terminal::PlaceCellPicture(
         {measured.columns, measured.rows}, {}, 320, 200, host::terminal::CellEncoding::kQuadrant);
-    const Shares shown = PictureShares(
-        CellsOfCapture(lines, layout.originColumn, layout.originRow, layout.columns, layout.rows));
+    const host::terminal::CellGrid cells =
+        CellsOfCapture(lines, layout.originColumn, layout.originRow, layout.columns, layout.rows);
+    // In 24-bit colour too, every colour shown is one of the palette's, exactly.
+    EXPECT_EQ(std::count_if(cells.cells.begin(), cells.cells.end(),
+                            [](const host::terminal::Cell& cell) {
+                              return cell.background == kNotPalette ||
+                                     (cell.glyph != U' ' && cell.foreground == kNotPalette);
+                            }),
+              0)
+        << measured.columns << "x" << measured.rows << " " << measured.colorterm;
+    const Shares shown = PictureShares(cells);
     double nearest = 100;
     double nearestAt_s = 0;
     Shares screen;

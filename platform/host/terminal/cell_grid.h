@@ -7,17 +7,8 @@
 
 namespace host::terminal {
 
-// A cell's colour: a PC colour index 0-15, or with kMixedColour set a colour of its own,
-// 0xRRGGBB in the low 24 bits (a mix of pixels, drawn only in 24-bit colour).
+// A cell's colour: a PC colour index 0-15.
 using CellColour = std::uint32_t;
-inline constexpr CellColour kMixedColour = 0x0100'0000;
-
-inline constexpr CellColour MixedColour(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
-  return kMixedColour | (CellColour{red} << 16) | (CellColour{green} << 8) | CellColour{blue};
-}
-inline constexpr bool IsMixed(CellColour colour) {
-  return (colour & kMixedColour) != 0;
-}
 
 struct Cell {
   char32_t glyph = U' ';

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -105,54 +104,8 @@ std::uint8_t PixelAt(const PixelFrame& frame, int x, int y) {
   return index < frame.pixels.size() ? static_cast<std::uint8_t>(frame.pixels[index] & 0x0F) : 0;
 }
 
-struct RgbMix {
-  double red = 0;
-  double green = 0;
-  double blue = 0;
-};
-
-RgbMix MixOf(const Histogram& histogram, const pc::Palette& palette) {
-  RgbMix mix;
-  double total = 0;
-  for (std::size_t k = 0; k < 16; ++k) {
-    if (histogram[k] == 0) continue;
-    const double weight = histogram[k];
-    mix.red += weight * palette[k].red;
-    mix.green += weight * palette[k].green;
-    mix.blue += weight * palette[k].blue;
-    total += weight;
-  }
-  if (total > 0) {
-    mix.red /= total;
-    mix.green /= total;
-    mix.blue /= total;
-  }
-  return mix;
-}
-
-// The colour a histogram shows in 24-bit: its palette colour when it has one, else its mix.
-CellColour ColourOf(const Histogram& histogram, const pc::Palette& palette) {
-  int colours = 0;
-  CellColour only = 0;
-  for (std::size_t k = 0; k < 16; ++k) {
-    if (histogram[k] == 0) continue;
-    ++colours;
-    only = static_cast<CellColour>(k);
-  }
-  if (colours <= 1) return only;
-  const RgbMix mix = MixOf(histogram, palette);
-  const auto channel = [](double value) {
-    return static_cast<std::uint8_t>(std::clamp(std::lround(value), 0L, 255L));
-  };
-  return MixedColour(channel(mix.red), channel(mix.green), channel(mix.blue));
-}
-
 double Luminance(CellColour colour, const pc::Palette& palette) {
-  pc::Rgb rgb = palette[colour & 0x0F];
-  if (IsMixed(colour)) {
-    rgb = {static_cast<std::uint8_t>(colour >> 16), static_cast<std::uint8_t>(colour >> 8),
-           static_cast<std::uint8_t>(colour)};
-  }
+  const pc::Rgb rgb = palette[colour & 0x0F];
   return 0.299 * rgb.red + 0.587 * rgb.green + 0.114 * rgb.blue;
 }
 
@@ -186,10 +139,10 @@ void Accumulate(const Sampler& sampler, int subColumn, int subRow, Histogram& hi
   }
 }
 
-// Colours for `count` sub-cells (at most kMostFree) that may each have any colour, in 16
-// colours: each colour on as many of them as its share of their area, rounded up or down by
-// the dither `threshold` (counted along the colours, so the counts add up), given to the
-// sub-cells with the most of it under them. A sub-cell of one colour gets that colour.
+// Colours for `count` sub-cells (at most kMostFree) that may each have any colour: each colour on
+// as many of them as its share of their area, rounded up or down by the dither `threshold` (counted
+// along the colours, so the counts add up), given to the sub-cells with the most of it under them.
+// A sub-cell of one colour gets that colour.
 constexpr int kMostFree = 4;
 void BalancedColours(const Histogram* histograms, int count, std::uint32_t total,
                      std::uint64_t threshold, CellColour* colour) {
@@ -268,82 +221,8 @@ Cell MakeCell(CellEncoding encoding, const CellColour* colour, int count,
   return {};
 }
 
-// 24-bit quadrants and braille: the split of the sub-cells in two groups that leaves the
-// least squared distance of the sub-cells' mixes from their group's mean. Returns the
-// sub-cells of the second group as bits; sub-cell 0 is always in the first.
-unsigned BestSplit(const std::array<RgbMix, kMostSubCells>& mixes, int count) {
-  RgbMix all;
-  for (int k = 0; k < count; ++k) {
-    all.red += mixes[static_cast<std::size_t>(k)].red;
-    all.green += mixes[static_cast<std::size_t>(k)].green;
-    all.blue += mixes[static_cast<std::size_t>(k)].blue;
-  }
-  const auto squared = [](const RgbMix& sum) {
-    return sum.red * sum.red + sum.green * sum.green + sum.blue * sum.blue;
-  };
-  // Least squares is most of |sum|² / size over both groups; go through the splits in Gray
-  // code order, one sub-cell changing group at a time.
-  RgbMix second;
-  int secondCount = 0;
-  unsigned split = 0;
-  unsigned best = 0;
-  double bestScore = squared(all) / count;
-  const unsigned splits = 1u << (count - 1);
-  for (unsigned step = 1; step < splits; ++step) {
-    const unsigned gray = step ^ (step >> 1);
-    const unsigned changed = gray ^ split;
-    split = gray;
-    int index = 1;
-    while ((changed >> (index - 1)) != 1u)
-      ++index;
-    const RgbMix& mix = mixes[static_cast<std::size_t>(index)];
-    const double sign = (gray & changed) != 0 ? 1.0 : -1.0;
-    second.red += sign * mix.red;
-    second.green += sign * mix.green;
-    second.blue += sign * mix.blue;
-    secondCount += (gray & changed) != 0 ? 1 : -1;
-    if (secondCount == 0) continue;
-    const RgbMix first{all.red - second.red, all.green - second.green, all.blue - second.blue};
-    const double score = squared(first) / (count - secondCount) + squared(second) / secondCount;
-    if (score > bestScore + 1e-9) {
-      bestScore = score;
-      best = gray << 1;
-    }
-  }
-  return best;
-}
-
-// The colours of one cell's sub-cells in 24-bit.
-void TrueColours(const Sampler& sampler, const std::array<Histogram, kMostSubCells>& histograms,
-                 int count, std::array<CellColour, kMostSubCells>& colour) {
-  const pc::Palette& palette = sampler.colours.palette;
-  const CellEncoding encoding = sampler.layout.encoding;
-  if (encoding == CellEncoding::kHalfBlock || encoding == CellEncoding::kAscii) {
-    for (int k = 0; k < count; ++k) {
-      colour[static_cast<std::size_t>(k)] =
-          ColourOf(histograms[static_cast<std::size_t>(k)], palette);
-    }
-    return;
-  }
-  std::array<RgbMix, kMostSubCells> mixes{};
-  for (int k = 0; k < count; ++k) {
-    mixes[static_cast<std::size_t>(k)] = MixOf(histograms[static_cast<std::size_t>(k)], palette);
-  }
-  const unsigned second = BestSplit(mixes, count);
-  Histogram group[2] = {};
-  for (int k = 0; k < count; ++k) {
-    Histogram& sum = group[(second >> k) & 1u];
-    for (std::size_t c = 0; c < 16; ++c)
-      sum[c] += histograms[static_cast<std::size_t>(k)][c];
-  }
-  const CellColour groupColour[2] = {ColourOf(group[0], palette), ColourOf(group[1], palette)};
-  for (int k = 0; k < count; ++k) {
-    colour[static_cast<std::size_t>(k)] = groupColour[(second >> k) & 1u];
-  }
-}
-
-// The colours of one cell's sub-cells in 16 colours (see the header).
-void SixteenColours(const Sampler& sampler, const std::array<Histogram, kMostSubCells>& histograms,
+// The colours of one cell's sub-cells (see the header).
+void PaletteColours(const Sampler& sampler, const std::array<Histogram, kMostSubCells>& histograms,
                     int count, int column, int row, std::array<CellColour, kMostSubCells>& colour) {
   const CellEncoding encoding = sampler.layout.encoding;
   const SubCells sub = sampler.sub;
@@ -416,15 +295,11 @@ Cell DrawCell(const Sampler& sampler, int column, int row) {
                histograms[static_cast<std::size_t>(k)]);
   }
   std::array<CellColour, kMostSubCells> colour{};
-  if (sampler.colours.mode == ColourMode::TrueColour) {
-    TrueColours(sampler, histograms, count, colour);
-  } else {
-    SixteenColours(sampler, histograms, count, column, row, colour);
-  }
+  PaletteColours(sampler, histograms, count, column, row, colour);
   return MakeCell(sampler.layout.encoding, colour.data(), count, sampler.colours.palette);
 }
 
-// Ascii cells in 16 colours, `count` of them from `column` on: one sub-cell each, taken
+// Ascii cells, `count` of them from `column` on: one sub-cell each, taken
 // together so that their colours' counts follow their areas.
 void DrawAsciiCells(const Sampler& sampler, int column, int row, int count, CellGrid& grid) {
   std::array<Histogram, kMostFree> histograms;
@@ -553,7 +428,7 @@ void DrawCellRows(const PixelFrame& frame, const Layout& layout, const CellColou
   firstRow = std::max(firstRow, 0);
   endRow = std::min(endRow, layout.rows);
   for (int row = firstRow; row < endRow; ++row) {
-    if (layout.encoding == CellEncoding::kAscii && colours.mode == ColourMode::Ansi16) {
+    if (layout.encoding == CellEncoding::kAscii) {
       for (int column = 0; column < layout.columns; column += kMostFree) {
         DrawAsciiCells(sampler, column, row, std::min(kMostFree, layout.columns - column), grid);
       }

@@ -17,32 +17,26 @@
 // where the counts are not multiples, spread evenly (a 320×200 frame in half blocks at
 // 320×120 cells shows every fifth row of pixels twice).
 //
-// Colours in 24-bit. A sub-cell's colour is the mix of the pixels under it, weighted by
-// area; a sub-cell whose pixels are all one colour has that palette colour exactly. A cell
-// has two colours. Half blocks: the top sub-cell's on the bottom's. Quadrants and braille:
-// the sub-cells are split in the two groups whose mixes are each nearest their own (least
-// squares over every split), each group in the mix of its sub-cells' pixels, the group of
-// more sub-cells as the background (on a tie the darker). Ascii: the cell's mix as a #.
-//
-// Colours in 16. A mix cannot be shown, and the palette colour nearest a mix is often on no
-// pixel at all: the nearest to light blue lines on black is dark blue. So a cell shows the
-// colours under it, each over as many sub-cells as its share of their area, the counts
-// rounded up or down by an ordered dither (thresholds from the R2 sequence, even over any
-// few cells), so that the rounding evens out over every region. Half blocks: each half
-// any colour, the two halves of a cell rounded together; ascii: likewise four cells along
-// a row at a time. Quadrants and braille have two colours a cell: the largest keeps its
-// share, and one other colour takes the area of all the rest (one of them, picked by the
-// dither in proportion to their areas). The sub-cells with the most of a colour under them
-// take it. A cell of a single colour shows exactly that colour.
+// Colours. A cell shows only the screen's own colours, the palette's exact values in 24-bit
+// colour, the terminal's 16 in 16: a mix of pixels would be a colour no pixel has (yellow
+// and black make olive, and in 16 colours the one nearest to light blue lines on black is
+// dark blue). So a cell shows the colours under it, each over as many sub-cells as its share
+// of their area, the counts rounded up or down by an ordered dither (thresholds from the R2
+// sequence, even over any few cells), so that the rounding evens out over every region. Half
+// blocks: each half any colour, the two halves of a cell rounded together; ascii: likewise
+// four cells along a row at a time. Quadrants and braille have two colours a cell: the
+// largest keeps its share, and one other colour takes the area of all the rest (one of them,
+// picked by the dither in proportion to their areas). The sub-cells with the most of a colour
+// under them take it. A cell of a single colour shows exactly that colour. Half blocks show
+// the top sub-cell's colour on the bottom's; quadrants and braille put the colour of more
+// sub-cells in the background (on a tie the darker).
 //
 // Shares. A colour's share of the picture is the fraction of the picture's sub-cells shown
 // in it (the glyph's part of a cell in its foreground colour, the rest in its background).
-// In 16 colours every colour's share is its share of the screen on average over the dither:
-// the fraction of the screen's area in it. In 24-bit a mixed colour counts as the mix of
-// palette colours it is made of, and the mixes keep every pixel's area, so the shares are
-// the screen's (but for rows or columns of pixels shown twice where every pixel fits). On
-// the maze the 16-colour shares are within about a point of the screen's from 20 rows up
-// and within 4 points in the smallest pictures (tests/terminal/cell_picture_test.cpp).
+// Every colour's share is its share of the screen on average over the dither: the fraction
+// of the screen's area in it. On the maze the shares are within about a point of the
+// screen's from 20 rows up and within 4 points in the smallest pictures
+// (tests/terminal/cell_picture_test.cpp).
 #pragma once
 
 #include <cstdint>
@@ -89,9 +83,9 @@ CellEncoding ChooseCellEncoding(CellStyle requested, TerminalSize terminal, Cell
 // its fonts have the PC's block characters and neither quadrants nor braille.
 bool ConsoleFont(const char* term, const char* ttyPath);
 
-// How cells get their colours.
+// How cells get their colours: the same in 16 colours and in 24-bit, which only shows the
+// palette's exact values.
 struct CellColours {
-  ColourMode mode = ColourMode::Ansi16;
   pc::Palette palette = pc::kDefaultPalette;  // the colours the pixels' indices stand for
 };
 

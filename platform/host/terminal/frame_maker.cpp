@@ -70,7 +70,7 @@ std::string PixelFrameBytes(FrameMaker& maker, const pc::Machine& machine,
 std::string CellFrameBytes(FrameMaker& maker, const pc::Machine& machine, TerminalSize size,
                            CellSize cell, FrameShows& shows) {
   CellPictureSettings settings = maker.cellSettings;
-  settings.colours = {maker.style.colourMode, maker.style.palette};
+  settings.colours = {maker.style.palette};
   settings.cell = cell;
   const CellFrame& picture = UpdateCellFrame(maker.cellCache, machine, size, settings);
   shows.notice = picture.layout.encoding == CellEncoding::kTooSmall;

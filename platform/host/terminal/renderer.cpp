@@ -66,25 +66,6 @@ int AnsiColour(std::uint8_t pcColour) {
   return ((pcColour & 1) << 2) | (pcColour & 2) | ((pcColour & 4) >> 2);
 }
 
-// The palette colour nearest to a mixed one, for a terminal of 16 colours.
-std::uint8_t NearestIndex(CellColour colour, const pc::Palette& palette) {
-  const auto channel = [colour](int shift) { return static_cast<int>((colour >> shift) & 0xFF); };
-  std::uint8_t best = 0;
-  int bestDistance = 0;
-  for (std::uint8_t index = 0; index < 16; ++index) {
-    const pc::Rgb& rgb = palette[index];
-    const int red = channel(16) - rgb.red;
-    const int green = channel(8) - rgb.green;
-    const int blue = channel(0) - rgb.blue;
-    const int distance = red * red + green * green + blue * blue;
-    if (index == 0 || distance < bestDistance) {
-      best = index;
-      bestDistance = distance;
-    }
-  }
-  return best;
-}
-
 // Which of a cell's colours an SGR sets.
 enum class ColourPlane { Foreground, Background };
 
@@ -93,16 +74,12 @@ void AppendColour(std::string& sgr, CellColour colour, ColourPlane plane,
   const bool background = plane == ColourPlane::Background;
   if (!sgr.empty()) sgr.push_back(';');
   if (style.colourMode == ColourMode::Ansi16) {
-    const std::uint8_t index =
-        IsMixed(colour) ? NearestIndex(colour, style.palette) : static_cast<std::uint8_t>(colour);
+    const auto index = static_cast<std::uint8_t>(colour & 0x0F);
     const bool bright = (index & 8) != 0;
     AppendNumber(sgr, (background ? (bright ? 100 : 40) : (bright ? 90 : 30)) + AnsiColour(index));
     return;
   }
-  const pc::Rgb rgb = IsMixed(colour) ? pc::Rgb{static_cast<std::uint8_t>(colour >> 16),
-                                                static_cast<std::uint8_t>(colour >> 8),
-                                                static_cast<std::uint8_t>(colour)}
-                                      : style.palette[colour & 0x0F];
+  const pc::Rgb rgb = style.palette[colour & 0x0F];
   sgr += background ? "48;2;" : "38;2;";
   AppendNumber(sgr, rgb.red);
   sgr.push_back(';');
