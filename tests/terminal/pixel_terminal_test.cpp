@@ -289,6 +289,57 @@ TEST_P(PixelTerminal, WithNoOptionsTheMazeIsInPixelsAndAKeyEndsIt) {
       << "the picture is still on the screen after the run";
 }
 
+// Plain xterm draws the maze in cells, in 24-bit colour: every cell in the palette's own
+// colours, the trail exactly yellow and the dead ends exactly light blue, not mixes of them
+// with black.
+TEST(CellTerminal, InPlainXtermTheMazeShowsInThePalettesOwnColours) {
+  const fs::path dir = TempDir("cells-xterm");
+  const std::string command = "'" + BinaryPath() + "'; echo $? > '" + (dir / "status").string() +
+                              "'; exec sleep 300";
+  const XTerminal terminal(TerminalKind::Xterm, 100, 30, kBackgroundName, command);
+  if (!terminal.skip.empty()) GTEST_SKIP() << terminal.skip;
+  const std::uint32_t yellow = Packed(pc::kDefaultPalette[14]);
+  const std::uint32_t lightBlue = Packed(pc::kDefaultPalette[9]);
+  const auto count = [](const RgbImage& shot, std::uint32_t colour) {
+    int pixels = 0;
+    for (int y = 0; y < shot.height; ++y) {
+      for (int x = 0; x < shot.width; ++x)
+        pixels += shot.At(x, y) == colour ? 1 : 0;
+    }
+    return pixels;
+  };
+  // The maze grows: wait until both its colours show widely.
+  RgbImage shot;
+  const bool shown = WaitUntil(
+      [&] {
+        shot = terminal.Screenshot();
+        std::this_thread::sleep_for(200ms);
+        return !shot.rgb.empty() && count(shot, yellow) >= 5000 && count(shot, lightBlue) >= 2000;
+      },
+      60s);
+  ASSERT_TRUE(shown) << "no maze in the palette's yellow and light blue: " << count(shot, yellow)
+                     << " and " << count(shot, lightBlue) << " pixels";
+  const std::optional<Box> box = PictureBox(shot);
+  ASSERT_TRUE(box.has_value());
+  // Every pixel of the picture is one of the palette's colours, exactly.
+  int foreign = 0;
+  std::uint32_t firstForeign = 0;
+  for (int y = box->y; y < box->y + box->height; ++y) {
+    for (int x = box->x; x < box->x + box->width; ++x) {
+      const std::uint32_t got = shot.At(x, y);
+      const bool ours = std::any_of(pc::kDefaultPalette.begin(), pc::kDefaultPalette.end(),
+                                    [&](const pc::Rgb& rgb) { return got == Packed(rgb); });
+      if (!ours && foreign++ == 0) firstForeign = got;
+    }
+  }
+  EXPECT_EQ(foreign, 0) << "of " << box->width * box->height << " pixels, the first " << std::hex
+                        << firstForeign;
+  terminal.PressKey("x");
+  const std::optional<std::string> status = ExitStatus(dir / "status", 30s);
+  ASSERT_TRUE(status.has_value()) << "the key did not end the run";
+  EXPECT_EQ(*status, "0");
+}
+
 INSTANTIATE_TEST_SUITE_P(Terminals, PixelTerminal,
                          testing::Values(TerminalCase{TerminalKind::XtermSixel, "XtermSixel", 3},
                                          TerminalCase{TerminalKind::Kitty, "Kitty", 0}),

@@ -113,10 +113,14 @@ XTerminal::XTerminal(TerminalKind kind, int columns, int rows, const std::string
                           "-c",
                           command},
                          {displayEntry, "LIBGL_ALWAYS_SOFTWARE=1"});
-  } else {
+  } else if (kind == TerminalKind::XtermSixel) {
     terminal = SpawnWith({"xterm", "-ti", "vt340", "-xrm", "XTerm*decTerminalID: vt340", "-xrm",
                           "XTerm*numColorRegisters: 256", "-bg", background, "-fg", kForeground,
                           "-cr", kForeground, "-geometry", geometry, "-e", "sh", "-c", command},
+                         {displayEntry});
+  } else {
+    terminal = SpawnWith({"xterm", "-bg", background, "-fg", kForeground, "-cr", kForeground,
+                          "-geometry", geometry, "-e", "sh", "-c", command},
                          {displayEntry});
   }
   // The window, once mapped.

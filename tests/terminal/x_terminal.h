@@ -23,7 +23,8 @@ struct RgbImage {
   }
 };
 
-enum class TerminalKind { XtermSixel, Kitty };
+// xterm as it comes (cells, 24-bit colour), xterm as a VT340 (sixel), kitty.
+enum class TerminalKind { Xterm, XtermSixel, Kitty };
 
 struct XTerminal {
   // Starts a private X server and, in it, the terminal at columns × rows cells with its
