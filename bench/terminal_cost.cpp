@@ -81,7 +81,8 @@ struct Recording {
   double restoredAt_s = -1;  // the alternate screen left
   double exitAt_s = -1;
   int exitStatus = -1;
-  double processor_s = 0;  // over the whole run, from wait4
+  double processor_s = 0;     // over the whole run, from wait4
+  long peakResident_kib = 0;  // the most memory resident at once, from wait4
   double windowProcessor_s = 0;
   double windowStart_s = 0;
   double windowEnd_s = 0;
@@ -277,6 +278,7 @@ Recording Run(const std::string& binary, const Scenario& s) {
     }
   }
   close(master);
+  r.peakResident_kib = usage.ru_maxrss;
   r.processor_s = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                   static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   return r;
@@ -336,6 +338,47 @@ bool Report(const std::string& name, const Recording& r, bool rates, bool startT
   }
   Figure(name + ": bytes read after the key", static_cast<double>(afterKey) / 1024, "KiB", "-");
   return WIFEXITED(r.exitStatus) && WEXITSTATUS(r.exitStatus) == 0;
+}
+
+// The largest windows the kernel can describe, runs of `s` with the key at a random moment
+// between 0.2 s and 2.2 s after the maze's screen: the median and the worst of the key to
+// the terminal given back and to the exit, and the most memory any run held.
+bool ReportHuge(const std::string& name, const std::string& binary, Scenario s, int runs) {
+  std::vector<double> givenBack_ms;
+  std::vector<double> exit_ms;
+  long peak_kib = 0;
+  std::uint32_t random = 2026;
+  bool ok = true;
+  for (int run = 0; run < runs; ++run) {
+    random = random * 1664525u + 1013904223u;
+    s.beforeWindow_s = 0.2;
+    s.window_s = 2.0 * static_cast<double>(random >> 8) / static_cast<double>(1u << 24);
+    const Recording r = Run(binary, s);
+    if (!r.started || r.keyAt_s < 0 || r.exitAt_s < 0 || !FirstMazeFrame(Frames(r))) {
+      std::fprintf(stderr, "%s: no maze shown, or the run did not end\n", name.c_str());
+      return false;
+    }
+    givenBack_ms.push_back(1000 *
+                           ((r.restoredAt_s >= 0 ? r.restoredAt_s : r.exitAt_s) - r.keyAt_s));
+    exit_ms.push_back(1000 * (r.exitAt_s - r.keyAt_s));
+    peak_kib = std::max(peak_kib, r.peakResident_kib);
+    ok &= WIFEXITED(r.exitStatus) && WEXITSTATUS(r.exitStatus) == 0;
+  }
+  const auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
+  const auto worst = [](const std::vector<double>& v) {
+    return *std::max_element(v.begin(), v.end());
+  };
+  Figure(name + ": key to the terminal given back, median", median(givenBack_ms), "ms", "< 50");
+  Figure(name + ": key to the terminal given back, worst of " + std::to_string(runs),
+         worst(givenBack_ms), "ms", "< 50");
+  Figure(name + ": key to the exit, median", median(exit_ms), "ms", "< 50");
+  Figure(name + ": key to the exit, worst of " + std::to_string(runs), worst(exit_ms), "ms",
+         "< 50");
+  Figure(name + ": peak resident memory", static_cast<double>(peak_kib) / 1024, "MiB", "< 100");
+  return ok;
 }
 
 }  // namespace
@@ -426,6 +469,55 @@ int main(int argc, char** argv) {
       ok &= Measure(named(quick, (what + ", --speed max").c_str()), quick, true, false,
                     {"-", "-", ">= 30"});
     }
+  }
+
+  // The largest windows the kernel can describe: 65535 × 65535 cells, without their size in
+  // pixels (cells) and with it (cells of one pixel, each way of drawing pixels), and a
+  // common window of cells of 655 × 2184 pixels (drawn in cells: no font has them).
+  struct Huge {
+    const char* what;
+    int columns;
+    int rows;
+    int cell_px[2];
+    const char* pixels;
+    std::string replies;
+  };
+  const std::string sixelReplies =
+      "\x1bP>|XTerm(379)\x1b\\\x1b[?1;0;256S\x1b[?63;1;2;4;6;9;15;16;22;28c";
+  const Huge huge[] = {
+      {"cells, no pixel size", 65535, 65535, {0, 0}, "cells", {}},
+      {"cells, 65535x65535 px", 65535, 65535, {1, 1}, "cells", {}},
+      {"kitty, 65535x65535 px",
+       65535,
+       65535,
+       {1, 1},
+       "kitty",
+       "\x1b_Gi=31;OK\x1b\\\x1bP>|kitty(0.26.5)\x1b\\\x1b[?62;c"},
+      {"sixel, 65535x65535 px", 65535, 65535, {1, 1}, "sixel", sixelReplies},
+      {"iterm, 65535x65535 px",
+       65535,
+       65535,
+       {1, 1},
+       "iterm",
+       "\x1bP>|iTerm2 3.5.0\x1b\\\x1b[?62;c"},
+      {"kitty, cells of 655x2184 px",
+       100,
+       30,
+       {655, 2184},
+       "kitty",
+       "\x1b_Gi=31;OK\x1b\\\x1bP>|kitty(0.26.5)\x1b\\\x1b[?62;c"},
+  };
+  for (const Huge& h : huge) {
+    Scenario s;
+    s.args = {"--display", "terminal", "--speed", "1", "--pixels", h.pixels};
+    s.columns = h.columns;
+    s.rows = h.rows;
+    s.cellWidth_px = h.cell_px[0];
+    s.cellHeight_px = h.cell_px[1];
+    if (!h.replies.empty()) s.replies = h.replies;
+    const std::string name = named(s, h.what);
+    if (only != nullptr && name.find(only) == std::string::npos) continue;
+    ok &= ReportHuge(name, binary, s, 9);
   }
   return ok ? 0 : 1;
 }
