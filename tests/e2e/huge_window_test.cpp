@@ -26,12 +26,13 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-// A sanitizer's shadow memory and quarantine come on top of the program's own.
+// A sanitizer's shadow memory and its quarantine of freed blocks (256 MB at most) come on
+// top of the program's own.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr long kMostResident_kib = 400 * 1024;
+constexpr long kMostResident_kib = 512 * 1024;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-constexpr long kMostResident_kib = 400 * 1024;
+constexpr long kMostResident_kib = 512 * 1024;
 #else
 constexpr long kMostResident_kib = 100 * 1024;
 #endif
