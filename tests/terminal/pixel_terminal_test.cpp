@@ -294,8 +294,8 @@ TEST_P(PixelTerminal, WithNoOptionsTheMazeIsInPixelsAndAKeyEndsIt) {
 // with black.
 TEST(CellTerminal, InPlainXtermTheMazeShowsInThePalettesOwnColours) {
   const fs::path dir = TempDir("cells-xterm");
-  const std::string command = "'" + BinaryPath() + "'; echo $? > '" + (dir / "status").string() +
-                              "'; exec sleep 300";
+  const std::string command =
+      "'" + BinaryPath() + "'; echo $? > '" + (dir / "status").string() + "'; exec sleep 300";
   const XTerminal terminal(TerminalKind::Xterm, 100, 30, kBackgroundName, command);
   if (!terminal.skip.empty()) GTEST_SKIP() << terminal.skip;
   const std::uint32_t yellow = Packed(pc::kDefaultPalette[14]);
