@@ -1,10 +1,14 @@
-# fish completion for mazewalk
+# fish completion for mazewalk (fish itself completes a value after --opt= as after --opt,
+# and nothing after a lone --)
 complete -c mazewalk -f
 complete -c mazewalk -l display -x -a 'terminal window none' -d 'where the virtual screen is shown'
 complete -c mazewalk -l pixels -x -a 'auto kitty sixel iterm cells' -d 'how the terminal draws pixels'
 complete -c mazewalk -l cells -x -a 'auto halfblock quadrant braille ascii' -d 'how pictures are drawn in cells'
 complete -c mazewalk -l fullscreen -d 'start the window full screen'
+complete -c mazewalk -l window -d 'a window of its own, as --display window'
 complete -c mazewalk -l window-id -x -d 'draw into an existing X window'
+complete -c mazewalk -l root -d "draw on the root window, or the screensaver's"
+complete -c mazewalk -l fps -d 'accepted as xscreensaver hacks take it; draws nothing'
 complete -c mazewalk -l speed -x -a '0.5 1 2 10 max' -d 'pace, 0.1 to 1000, or max'
 complete -c mazewalk -l clock -x -a 'real virtual' -d 'real or virtual clock'
 complete -c mazewalk -l press -x -d 'SECONDS[:KEY], a key at an emulated time'

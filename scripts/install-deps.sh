@@ -6,20 +6,25 @@
 #   scripts/install-deps.sh program|web|tests
 set -eu
 case "${1:-}" in
+  # To build it, run it and make its Debian package (cpack reads the libraries' packages
+  # with dpkg-shlibdeps and the binary's type with file).
   program) set -- g++ cmake ninja-build pkg-config libpng-dev zlib1g-dev libsdl2-dev \
-                 console-setup-linux ;;
+                 console-setup-linux dpkg-dev file ;;
   # emscripten brings its clang, binaryen and node; the fonts are built into the page.
   web)     set -- cmake ninja-build emscripten nodejs console-setup-linux ;;
-  # The tests also run mazewalk in tmux, in xterm and kitty on a private X server, over
-  # SSH on loopback (a private sshd, and the client), check the x86 core against Unicorn,
-  # run the WebAssembly build in node and the page in Chromium, and CI builds with clang
-  # (14, and 16 for the fuzzers), runs the default build on an emulated older processor and
-  # makes the Debian package.
+  # The tests also run mazewalk in tmux, in xterm and kitty on a private X server, under
+  # xscreensaver and over SSH on loopback (a private sshd, and the client), drive the
+  # completions of bash, zsh and fish, read the manual page, check the x86 core against
+  # Unicorn, run the WebAssembly build in node and the page in Chromium; CI builds with
+  # clang (14, and 16 for the fuzzers), runs the default build on an emulated older
+  # processor, clones the repository afresh and checks the Debian package, its desktop
+  # entry and metainfo.
   tests)   set -- g++ cmake ninja-build pkg-config libpng-dev zlib1g-dev libsdl2-dev \
-                 console-setup-linux libgtest-dev tmux xvfb xterm kitty x11-utils xdotool \
-                 imagemagick libx11-dev xfonts-base fonts-dejavu-core libunicorn-dev \
-                 clang-format clang-14 clang-16 libclang-rt-16-dev qemu-user dpkg-dev file \
-                 emscripten nodejs chromium openssh-server openssh-client
+                 console-setup-linux dpkg-dev file libgtest-dev tmux xvfb xterm kitty \
+                 x11-utils xdotool imagemagick libx11-dev xfonts-base fonts-dejavu-core \
+                 libunicorn-dev clang-format clang-14 clang-16 libclang-rt-16-dev qemu-user \
+                 emscripten nodejs chromium openssh-server openssh-client git man-db zsh fish \
+                 lintian desktop-file-utils appstream xscreensaver
            # npm comes with some builds of nodejs (NodeSource's), else on its own.
            command -v npm >/dev/null 2>&1 || set -- "$@" npm ;;
   *) echo "usage: $0 program|web|tests" >&2; exit 2 ;;

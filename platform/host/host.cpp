@@ -23,6 +23,14 @@ bool TerminalAttached() {
   return isatty(STDIN_FILENO) || isatty(STDOUT_FILENO);
 }
 
+bool WindowSystemNamed() {
+  for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && value[0] != '\0') return true;
+  }
+  return false;
+}
+
 void PlanDeadline(Host& host, const pc::Machine& machine) {
   std::int64_t deadline = machine.timer.nextTick_ns;
   if (host.nextPress < host.options.presses.size()) {
@@ -77,17 +85,15 @@ bool StartHost(Host& host, const Options& options, pc::Machine& machine, std::st
     config.startSeconds = options.clock == ClockMode::Real ? LocalTimeOfDay() : 0.0;
   }
   pc::Boot(machine, config);
-  // A screensaver's window, when one is given, is where a run without --display goes.
+  // A screensaver's window, when one is given, is where a run without --display goes; else
+  // the terminal it was started from, else (as from a desktop's launcher) a window when
+  // there is a window system, and nowhere when that cannot be had.
   const bool screensaver = options.windowId || window::ScreensaverWindow();
   const bool displayChosen = options.display || screensaver;
-  const DisplayKind display = options.display.value_or(screensaver          ? DisplayKind::Window
-                                                       : TerminalAttached() ? DisplayKind::Terminal
-                                                                            : DisplayKind::None);
-  // A window or a page is the PC's own screen and keyboard: the program's console, whatever
-  // the host's standard streams are.
-  const bool windowConsole = display == DisplayKind::Window || display == DisplayKind::Web;
-  machine.dos.stdinIsConsole = !options.presses.empty() || windowConsole || HostStdinIsTerminal();
-  machine.dos.stdoutIsConsole = windowConsole || HostStdoutIsTerminal();
+  const DisplayKind display = options.display.value_or(screensaver           ? DisplayKind::Window
+                                                       : TerminalAttached()  ? DisplayKind::Terminal
+                                                       : WindowSystemNamed() ? DisplayKind::Window
+                                                                             : DisplayKind::None);
 
   if (!options.captureDir.empty()) error = CheckCaptureDir(options.captureDir);
   if (error.empty() && !options.tracePath.empty()) {
@@ -101,6 +107,12 @@ bool StartHost(Host& host, const Options& options, pc::Machine& machine, std::st
     error.clear();
     StartFrontend(host.frontend, DisplayKind::None, options, error);
   }
+  // A window or a page is the PC's own screen and keyboard: the program's console, whatever
+  // the host's standard streams are.
+  const bool windowConsole =
+      host.frontend.kind == DisplayKind::Window || host.frontend.kind == DisplayKind::Web;
+  machine.dos.stdinIsConsole = !options.presses.empty() || windowConsole || HostStdinIsTerminal();
+  machine.dos.stdoutIsConsole = windowConsole || HostStdoutIsTerminal();
   if (!options.captureDir.empty() && !StartCapture(host.capture, options.captureDir, error)) {
     return false;
   }
