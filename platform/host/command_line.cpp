@@ -204,8 +204,21 @@ void ApplyOption(const OptionRow& row, std::string_view value, ParsedCommandLine
     case OptionId::Fullscreen:
       options.fullscreen = true;
       break;
+    // Of --window, --window-id and --root, the last given says where the window is.
+    case OptionId::Window:
+      options.display = DisplayKind::Window;
+      options.windowId.reset();
+      options.root = false;
+      break;
     case OptionId::WindowId:
       options.windowId = WindowId(value);
+      options.root = false;
+      break;
+    case OptionId::Root:
+      options.root = true;
+      options.windowId.reset();
+      break;
+    case OptionId::Fps:
       break;
     case OptionId::Speed:
       options.speed = SpeedOf(value);
@@ -280,6 +293,9 @@ void CheckTogether(Options& options, const Pending& pending) {
   if (options.windowId && options.display && *options.display != DisplayKind::Window) {
     throw Failure{"--window-id: draws into a window; it cannot go with another --display"};
   }
+  if (options.root && options.display && *options.display != DisplayKind::Window) {
+    throw Failure{"--root: draws on a window; it cannot go with another --display"};
+  }
   if (IsMax(options.speed) && options.clock == ClockMode::Virtual) {
     throw Failure{"--speed max: needs --clock real; the virtual clock paces by the work done"};
   }
@@ -329,6 +345,14 @@ void Parse(int argc, const char* const* argv, ParsedCommandLine& parsed) {
   Pending pending;
   for (int i = 1; i < argc; ++i) {
     std::string_view name = argv[i];
+    // A lone -- ends the options, and mazewalk takes no other arguments.
+    if (name == "--") {
+      if (i + 1 < argc) {
+        throw Failure{"unexpected argument " + Quoted(argv[i + 1]) +
+                      " after -- (mazewalk takes no arguments)"};
+      }
+      break;
+    }
     std::string_view value;
     bool hasValue = false;
     if (const auto eq = name.find('='); name.starts_with("--") && eq != std::string_view::npos) {

@@ -56,8 +56,13 @@ bool StartFrontend(Frontend& frontend, DisplayKind kind, const Options& options,
       break;
     }
     case DisplayKind::Window: {
-      // Drawn into the given window, else into a screensaver's when it gives one.
-      const auto windowId = options.windowId ? options.windowId : window::ScreensaverWindow();
+      // Drawn into the given window, else into a screensaver's when it gives one, else on
+      // the root window when asked.
+      auto windowId = options.windowId ? options.windowId : window::ScreensaverWindow();
+      if (!windowId && options.root) {
+        windowId = window::HackRootWindow(error);
+        if (!windowId) return false;
+      }
       frontend.window = std::make_unique<window::WindowFrontend>();
       if (!window::StartWindowFrontend(
               *frontend.window, {options.machine.adapter, options.fullscreen, windowId}, error)) {

@@ -85,10 +85,10 @@ bool StartHost(Host& host, const Options& options, pc::Machine& machine, std::st
     config.startSeconds = options.clock == ClockMode::Real ? LocalTimeOfDay() : 0.0;
   }
   pc::Boot(machine, config);
-  // A screensaver's window, when one is given, is where a run without --display goes; else
-  // the terminal it was started from, else (as from a desktop's launcher) a window when
-  // there is a window system, and nowhere when that cannot be had.
-  const bool screensaver = options.windowId || window::ScreensaverWindow();
+  // A screensaver's window, when one is given (or the root), is where a run without
+  // --display goes; else the terminal it was started from, else (as from a desktop's
+  // launcher) a window when there is a window system, and nowhere when that cannot be had.
+  const bool screensaver = options.windowId || options.root || window::ScreensaverWindow();
   const bool displayChosen = options.display || screensaver;
   const DisplayKind display = options.display.value_or(screensaver           ? DisplayKind::Window
                                                        : TerminalAttached()  ? DisplayKind::Terminal

@@ -20,7 +20,10 @@ enum class OptionId {
   Pixels,
   Cells,
   Fullscreen,
+  Window,
   WindowId,
+  Root,
+  Fps,
   Speed,
   Clock,
   Press,
@@ -47,7 +50,8 @@ enum class Takes {
 struct OptionRow {
   OptionId id;
   std::string_view name;
-  std::string_view shortName;  // empty when there is none
+  std::string_view
+      shortName;  // a single-dash name (-h, or -root as X's hacks have); empty when none
   Takes takes;
   std::string_view value;         // the placeholder of Takes::Value
   std::string_view help;          // one paragraph; --help wraps it
@@ -57,8 +61,9 @@ struct OptionRow {
 inline constexpr OptionRow kOptions[] = {
     {OptionId::Display, "--display", "", Takes::Choice, "",
      "where the virtual screen is shown: this terminal, a window of its own, or nowhere "
-     "(default: a window when XSCREENSAVER_WINDOW or --window-id gives one, else the terminal "
-     "when one is attached, else none)",
+     "(default: a window when XSCREENSAVER_WINDOW, --window-id or --root gives one, else the "
+     "terminal when one is attached, else a window when DISPLAY or WAYLAND_DISPLAY names a "
+     "window system, else none)",
      "Display and pace:"},
     {OptionId::Pixels, "--pixels", "", Takes::Choice, "",
      "how the terminal draws pixels (default auto: the best the terminal answers for, cells "
@@ -71,8 +76,15 @@ inline constexpr OptionRow kOptions[] = {
      "blocks on the Linux console"},
     {OptionId::Fullscreen, "--fullscreen", "", Takes::Nothing, "",
      "the window display fills the screen"},
-    {OptionId::WindowId, "--window-id", "", Takes::Value, "ID",
+    {OptionId::Window, "--window", "-window", Takes::Nothing, "",
+     "a window of its own, as --display window"},
+    {OptionId::WindowId, "--window-id", "-window-id", Takes::Value, "ID",
      "the window display draws into this existing X window (decimal or 0x hex)"},
+    {OptionId::Root, "--root", "-root", Takes::Nothing, "",
+     "the window display draws on the root window: the screensaver's when XSCREENSAVER_WINDOW "
+     "names one, else a virtual root (__SWM_VROOT), else the screen's own"},
+    {OptionId::Fps, "--fps", "-fps", Takes::Nothing, "",
+     "accepted, as xscreensaver's hacks take it; no frame rate is drawn"},
     {OptionId::Speed, "--speed", "", Takes::Value, "F|max",
      "pace, 0.1 to 1000 times a fast PC of the period (default 1: a maze in about 30 s); max: "
      "as fast as this machine can (real clock only)"},

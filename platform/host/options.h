@@ -32,6 +32,7 @@ struct Options {
   CellStyle cells = CellStyle::Auto;
   bool fullscreen = false;                // the window display
   std::optional<std::uint64_t> windowId;  // an existing X window to draw into
+  bool root = false;  // the window display draws on the root window, or a screensaver's
   ClockMode clock = ClockMode::Real;
   Speed speed{};
   std::vector<ScheduledKey> presses;  // in time order

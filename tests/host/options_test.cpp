@@ -115,6 +115,56 @@ TEST(DisplayOptions, BadValuesAreRefusedInOneLine) {
   }
 }
 
+// xscreensaver's hacks take -root, -window, -window-id ID and -fps, single-dash or double;
+// of the first three the last given says where the picture goes.
+TEST(DisplayOptions, TheHacksOptionsInEitherFormTheLastWhereTheWindowIs) {
+  struct Row {
+    std::vector<std::string> args;
+    std::optional<DisplayKind> display;
+    bool root;
+    std::optional<std::uint64_t> windowId;
+  };
+  const Row rows[] = {
+      {{"-root"}, std::nullopt, true, std::nullopt},
+      {{"--root", "-fps"}, std::nullopt, true, std::nullopt},
+      {{"-window"}, DisplayKind::Window, false, std::nullopt},
+      {{"--window", "--fps"}, DisplayKind::Window, false, std::nullopt},
+      {{"-window-id", "0x2a"}, std::nullopt, false, 42},
+      {{"-root", "-window-id", "42"}, std::nullopt, false, 42},
+      {{"--window-id=42", "--root"}, std::nullopt, true, std::nullopt},
+      {{"-root", "-window"}, DisplayKind::Window, false, std::nullopt},
+      {{"-window", "-root"}, DisplayKind::Window, true, std::nullopt},
+      {{"--root", "--display", "window"}, DisplayKind::Window, true, std::nullopt},
+  };
+  for (const Row& row : rows) {
+    std::string joined;
+    for (const auto& arg : row.args)
+      joined += arg + " ";
+    SCOPED_TRACE(joined);
+    const auto parsed = Parse(row.args);
+    ASSERT_EQ(parsed.error, "");
+    EXPECT_EQ(parsed.options.display, row.display);
+    EXPECT_EQ(parsed.options.root, row.root);
+    EXPECT_EQ(parsed.options.windowId, row.windowId);
+  }
+  EXPECT_EQ(Parse({"--root", "--display", "terminal"}).error,
+            "--root: draws on a window; it cannot go with another --display");
+  EXPECT_EQ(Parse({"-fps=1"}).error, "unknown option '-fps=1' (see --help)");
+}
+
+// A lone -- ends the options; mazewalk takes no other arguments.
+TEST(CommandLine, DoubleDashEndsTheOptionsAndNothingMayFollow) {
+  EXPECT_EQ(Parse({"--"}).error, "");
+  const auto parsed = Parse({"--speed", "2", "--"});
+  EXPECT_EQ(parsed.error, "");
+  EXPECT_EQ(parsed.options.speed, 2.0);
+  EXPECT_EQ(Parse({"--", "--help"}).error,
+            "unexpected argument '--help' after -- (mazewalk takes no arguments)");
+  EXPECT_FALSE(Parse({"--", "--help"}).help);
+  EXPECT_EQ(Parse({"--", "x"}).error,
+            "unexpected argument 'x' after -- (mazewalk takes no arguments)");
+}
+
 TEST(Help, BothNamesGiveItAndItListsTheShortOne) {
   EXPECT_TRUE(Parse({"-h"}).help);
   EXPECT_TRUE(Parse({"--help"}).help);
@@ -122,7 +172,8 @@ TEST(Help, BothNamesGiveItAndItListsTheShortOne) {
   EXPECT_EQ(Parse({"-h", "--bogus"}).error, "unknown option '--bogus' (see --help)");
   const std::string help = HelpText();
   EXPECT_NE(help.find("\n  -h, --help "), std::string::npos);
-  EXPECT_NE(help.find("\n  --window-id ID "), std::string::npos);
+  EXPECT_NE(help.find("\n  -window-id, --window-id ID\n"), std::string::npos);
+  EXPECT_NE(help.find("\n  -root, --root "), std::string::npos);
   EXPECT_NE(help.find("\n  --display terminal|none|window\n"), std::string::npos);
   for (std::size_t start = 0, end = 0; start < help.size(); start = end + 1) {
     end = help.find('\n', start);

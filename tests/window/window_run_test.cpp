@@ -1,11 +1,15 @@
 // mazewalk in a window of its own on a private X server, as a user (or a screensaver) runs
 // it: what the window shows against the captures, and every way the run ends.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -208,6 +212,222 @@ TEST_F(WindowRun, DrawsIntoAGivenWindowAtFourByThree) {
     const fs::path capture = LastCapture(dir, "-0Dh.png");
     ASSERT_FALSE(capture.empty());
     ExpectShowsCapture(waiting, ReadPalettePng(capture));
+  }
+}
+
+// Started as from a desktop's launcher (a display, no terminal, no options), it opens its
+// window, and a key ends it.
+TEST_F(WindowRun, WithADisplayAndNoTerminalTheWindowIsTheDefault) {
+  Child run(Mazewalk({}), Environment());
+  const auto window = xlib_.FindWindow("mazewalk", 10s);
+  ASSERT_TRUE(window) << run.Errors();
+  ASSERT_TRUE(WaitUntil([&] { return ShowsAnything(xlib_.Grab(*window)); }, 10s))
+      << "no maze in the window";
+  EXPECT_EQ(EndWithKey(run, *window, "space"), 0) << run.Errors();
+}
+
+// -root as xscreensaver's hacks take it, with no screensaver: the screen's root window.
+TEST_F(WindowRun, RootDrawsOnTheRootWindow) {
+  const fs::path dir = TempDir("window-root");
+  // The key at 1 s ends the maze; the error report then waits for the key at 60 s.
+  Child run(Mazewalk({"-root", "--adapter", "ega200", "--press", "1", "--press", "60", "--capture",
+                      dir.string()}),
+            Environment());
+  std::this_thread::sleep_for(1500ms);
+  const XPixels waiting = SteadyPicture(xlib_.Root());
+  ASSERT_TRUE(ShowsAnything(waiting)) << run.Errors();
+  EXPECT_FALSE(xlib_.FindWindow("mazewalk", 0ms)) << "a window of its own as well";
+  kill(run.Pid(), SIGTERM);
+  EXPECT_EQ(run.Wait(5s), 128 + SIGTERM) << run.Errors();
+  const fs::path capture = LastCapture(dir, "-0Dh.png");
+  ASSERT_FALSE(capture.empty());
+  ExpectShowsCapture(waiting, ReadPalettePng(capture));
+}
+
+// A window manager's virtual root (a top-level window that __SWM_VROOT names) is where -root
+// draws, and the real root stays as it was.
+TEST_F(WindowRun, RootDrawsOnTheVirtualRootAWindowNames) {
+  const std::uint64_t virtualRoot = xlib_.MakeWindow(800, 500);
+  xlib_.MakeVirtualRoot(virtualRoot);
+  const XPixels rootBefore = xlib_.Grab(xlib_.Root());
+  const fs::path dir = TempDir("window-vroot");
+  Child run(Mazewalk({"--root", "--adapter", "ega200", "--press", "1", "--press", "60", "--capture",
+                      dir.string()}),
+            Environment());
+  std::this_thread::sleep_for(1500ms);
+  const XPixels waiting = SteadyPicture(virtualRoot);
+  ASSERT_TRUE(ShowsAnything(waiting)) << run.Errors();
+  const XPixels rootDuring = xlib_.Grab(xlib_.Root());
+  kill(run.Pid(), SIGTERM);
+  EXPECT_EQ(run.Wait(5s), 128 + SIGTERM) << run.Errors();
+  ExpectShowsCapture(waiting, ReadPalettePng(LastCapture(dir, "-0Dh.png")));
+  // Outside the virtual root (at the top left) the screen is as before.
+  int changed = 0;
+  for (int y = 0; y < rootBefore.height; ++y) {
+    for (int x = 0; x < rootBefore.width; ++x) {
+      if ((x >= 800 || y >= 500) && rootDuring.At(x, y) != rootBefore.At(x, y)) ++changed;
+    }
+  }
+  EXPECT_EQ(changed, 0) << "pixels of the real root drawn on";
+}
+
+// xscreensaver itself runs its hacks only as a user who is not root: this one, or nobody
+// when the tests run as root. Each command is run as that user with HOME set to a folder of
+// its own, which holds a copy of the binary (the build's folder may be closed to others) and
+// the leak checker's suppressions.
+class Xscreensaver : public WindowRun {
+ protected:
+  void SetUp() override {
+    WindowRun::SetUp();
+    if (IsSkipped()) return;
+    for (const char* program : {"xscreensaver", "xscreensaver-command", "xscreensaver-settings"}) {
+      int status = -1;
+      RunCommand({"sh", "-c", std::string("command -v ") + program}, &status);
+      if (status != 0) GTEST_SKIP() << program << " is not installed (Debian's xscreensaver)";
+    }
+    char name[] = "/tmp/mazewalk-xscreensaver-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    home_ = name;
+    chmod(home_.c_str(), 0755);
+    fs::copy_file(BinaryPath(), home_ / "mazewalk");
+    fs::copy_file(kLeakSuppressions, home_ / "lsan.supp");
+    if (getuid() == 0) {
+      asUser_ = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
+      RunCommand({"chown", "-R", "nobody:nogroup", home_.string()});
+    }
+  }
+  void TearDown() override {
+    if (!home_.empty()) fs::remove_all(home_);
+  }
+
+  // The command as that user, through env with the display and the home.
+  std::vector<std::string> AsUser(const std::vector<std::string>& command) const {
+    std::vector<std::string> argv = asUser_;
+    argv.insert(argv.end(), {"env", "HOME=" + home_.string(), server_.DisplayEntry(),
+                             "LSAN_OPTIONS=suppressions=" + (home_ / "lsan.supp").string()});
+    argv.insert(argv.end(), command.begin(), command.end());
+    return argv;
+  }
+  // The settings xscreensaver reads: only mazewalk, run as the README's line says.
+  void WriteSettings() const {
+    std::ofstream(home_ / ".xscreensaver") << "mode:\tone\nselected:\t0\nlock:\tFalse\n"
+                                              "splash:\tFalse\nfade:\tFalse\nunfade:\tFalse\n"
+                                              "timeout:\t1:00:00\nprograms:\t"
+                                           << (home_ / "mazewalk").string() << " --root \\n\n";
+    if (!asUser_.empty())
+      RunCommand({"chown", "nobody:nogroup", (home_ / ".xscreensaver").string()});
+  }
+  // Whether the screen shows the maze: its yellow trail and light blue dead ends.
+  bool ShowsTheMaze() {
+    const XPixels screen = xlib_.Grab(xlib_.Root());
+    const auto count = [&](const pc::Rgb& colour) {
+      return std::count(screen.pixels.begin(), screen.pixels.end(), colour);
+    };
+    return count(pc::kDefaultPalette[14]) > 1000 && count(pc::kDefaultPalette[9]) > 1000;
+  }
+  std::string Which(const std::string& program) const {
+    std::string path = RunCommand({"sh", "-c", "command -v " + program});
+    while (!path.empty() && path.back() == '\n')
+      path.pop_back();
+    return path;
+  }
+
+  fs::path home_;
+  std::vector<std::string> asUser_;
+};
+
+TEST_F(Xscreensaver, ActivatedItShowsTheMaze) {
+  WriteSettings();
+  std::vector<std::string> daemon = AsUser({"xscreensaver", "-no-splash"});
+  daemon[0] = Which(daemon[0]);
+  Child saver(daemon, {});
+  int status = -1;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        RunCommand(AsUser({"xscreensaver-command", "-time"}), &status);
+        return status == 0;
+      },
+      20s))
+      << "xscreensaver did not start: " << saver.Errors();
+  RunCommand(AsUser({"xscreensaver-command", "-activate"}), &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(WaitUntil([&] { return ShowsTheMaze(); }, 20s)) << saver.Errors();
+  RunCommand(AsUser({"xscreensaver-command", "-exit"}));
+  EXPECT_TRUE(saver.Wait(10s)) << saver.Errors();
+}
+
+// xscreensaver-settings reads mazewalk.xml from its config folder (here the file alone, in a
+// mount namespace of its own), with no warning about it, and previews the maze; a file with a
+// fault is warned about, so a clean one is no accident of a quiet program.
+TEST_F(Xscreensaver, TheSettingsReadItsFileAndPreviewTheMaze) {
+  const std::string settingsFile =
+      ReadFile(fs::path(MAZEWALK_SOURCE_DIR) / "data" / "mazewalk.xml");
+  for (const bool faulty : {false, true}) {
+    SCOPED_TRACE(faulty ? "a file with an unknown tag" : "the file as installed");
+    const fs::path config = home_ / (faulty ? "faulty" : "config");
+    fs::create_directory(config);
+    std::string text = settingsFile;
+    if (faulty) text = std::regex_replace(text, std::regex("<_description>"), "<colour/>\n$&");
+    std::ofstream(config / "mazewalk.xml") << text;
+    chmod(config.c_str(), 0755);
+    WriteSettings();
+    // Root mounts it as it is and becomes the user; another user maps itself in a user
+    // namespace to have the mount.
+    std::vector<std::string> command = {"unshare", "--mount"};
+    if (asUser_.empty()) command.push_back("--map-current-user");
+    command.insert(
+        command.end(),
+        {"sh", "-c", "mount --bind \"$0\" /usr/share/xscreensaver/config || exit 99; exec \"$@\"",
+         config.string()});
+    const std::vector<std::string> settings = AsUser({"xscreensaver-settings", "--debug"});
+    command.insert(command.end(), settings.begin(), settings.end());
+    command[0] = Which("unshare");
+    Child dialog(command, {});
+    const bool previewed = WaitUntil([&] { return ShowsTheMaze(); }, 20s);
+    const auto ended = dialog.Wait(0ms);
+    if (ended == 99) GTEST_SKIP() << "no mount namespace here: " << dialog.Errors();
+    EXPECT_TRUE(previewed) << dialog.Errors();
+    std::this_thread::sleep_for(500ms);
+    const std::string errors = dialog.Errors();
+    EXPECT_NE(errors.find("reading /usr/share/xscreensaver/config/mazewalk.xml"), std::string::npos)
+        << errors;
+    EXPECT_NE(errors.find("scheduling preview \"" + (home_ / "mazewalk").string() + " --root\""),
+              std::string::npos)
+        << errors;
+    std::smatch warning;
+    const bool warned = std::regex_search(errors, warning, std::regex("WARNING: [^\n]*"));
+    EXPECT_EQ(warned, faulty) << warning.str();
+  }
+}
+
+// Every setting the dialog can give is a command line mazewalk takes: each number control's
+// ends and default, together (a maze number beyond the count at a speed is refused).
+TEST(XscreensaverSettings, EveryValueOfItsControlsIsTaken) {
+  const std::string text = ReadFile(fs::path(MAZEWALK_SOURCE_DIR) / "data" / "mazewalk.xml");
+  struct Control {
+    std::string arg;
+    std::vector<std::string> values;
+  };
+  std::vector<Control> controls;
+  const std::regex number(
+      R"re(<number[^>]*arg="([^" ]+) %"[^>]*low="([^"]+)"[^>]*high="([^"]+)"[^>]*default="([^"]+)")re");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), number);
+       it != std::sregex_iterator(); ++it) {
+    const std::smatch& m = *it;
+    // The default is left off the command line, as xscreensaver does.
+    controls.push_back({m[1], {m[2], m[3]}});
+    if (m[2] == m[4] || m[3] == m[4]) controls.back().values = {m[2] == m[4] ? m[3] : m[2]};
+  }
+  ASSERT_EQ(controls.size(), 2u) << "the speed and the maze number";
+  for (const std::string& first : controls[0].values) {
+    for (const std::string& second : controls[1].values) {
+      const std::vector<std::string> args = {controls[0].arg, first,  controls[1].arg, second,
+                                             "--display",     "none", "--clock",       "virtual",
+                                             "--press",       "0"};
+      SCOPED_TRACE(args[0] + " " + first + " " + args[2] + " " + second);
+      const RunResult result = RunMazewalk(args);
+      EXPECT_EQ(result.exitCode, 0) << result.err;
+    }
   }
 }
 

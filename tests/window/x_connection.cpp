@@ -115,4 +115,16 @@ std::uint64_t XConnection::MakeWindow(int width, int height) {
   return window;
 }
 
+std::uint64_t XConnection::Root() {
+  return Connected() ? DefaultRootWindow(X(display_)) : 0;
+}
+
+void XConnection::MakeVirtualRoot(std::uint64_t window) {
+  Display* display = X(display_);
+  const Window self = window;
+  XChangeProperty(display, window, XInternAtom(display, "__SWM_VROOT", False), XA_WINDOW, 32,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(&self), 1);
+  XSync(display, False);
+}
+
 }  // namespace testing_support

@@ -42,6 +42,9 @@ class XConnection {
   void Close(std::uint64_t window);
   // A mapped window of our own, black.
   std::uint64_t MakeWindow(int width, int height);
+  std::uint64_t Root();
+  // Makes the window a virtual root, as some window managers do: its __SWM_VROOT names it.
+  void MakeVirtualRoot(std::uint64_t window);
 
  private:
   void* display_ = nullptr;  // Display*
