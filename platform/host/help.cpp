@@ -1,6 +1,7 @@
 #include "platform/host/help.h"
 
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/host/option_table.h"
@@ -109,13 +110,26 @@ screen back as it was. With no options it runs as on the PC, in this terminal.
     AppendWrapped(text, help, kTextColumn);
     if (row.id == OptionId::Adapter) text += AdapterLines();
   }
-  text += "\n";
-  AppendWrapped(text,
-                "Exit status: 0 after a normal end or the end of redirected input, 1 after the "
-                "program's error report, when the DOS is too old or when an output (trace, "
-                "capture) failed, 2 for a bad command line (reported in one line before the run "
-                "starts).",
-                0, 0);
+  // The same list, in the same words, as the README's and the manual page's.
+  constexpr std::pair<std::string_view, std::string_view> kExitCodes[] = {
+      {"0", "a normal end: a key, or the end of redirected standard input."},
+      {"1",
+       "after the program's error report, a DOS version too old, or an output that failed (the "
+       "trace, a capture, standard output), reported after the run."},
+      {"2",
+       "a bad command line, an output that cannot be made, or a display that cannot be had (no "
+       "terminal, no window system, a window id that is no window), each reported in one line "
+       "before the run starts."},
+      {"128+N",
+       "signal N ended the run (129 SIGHUP, 130 SIGINT, 131 SIGQUIT, 143 SIGTERM); the window's "
+       "close button counts as SIGTERM."},
+  };
+  constexpr std::size_t kCodeColumn = 9;
+  text += "\nExit status:\n";
+  for (const auto& [code, words] : kExitCodes) {
+    text += Padded("  " + std::string(code), kCodeColumn);
+    AppendWrapped(text, words, kCodeColumn, kCodeColumn);
+  }
   return text;
 }
 
