@@ -130,7 +130,8 @@ TEST(BadInput, EndsInTimeWithOneLineAndLeavesAloneWhatItMust) {
                .Err("--capture: needs a value"),
            Case("a value for a flag", Virtual({"--fullscreen=yes"}))
                .Err("--fullscreen: takes no value"),
-           Case("a lone --", Virtual({"--", "--help"})).Err("unknown option '--' (see --help)"),
+           Case("an argument after --", Virtual({"--", "--help"}))
+               .Err("unexpected argument '--help' after -- (mazewalk takes no arguments)"),
            Case("an unknown option", Virtual({"--colour"}))
                .Err("unknown option '--colour' (see --help)"),
            Case("a maze beyond what one tick counts", Virtual({"--maze", "3231"}))
