@@ -118,8 +118,7 @@ screen back as it was. With no options it runs as on the PC, in this terminal.
        "trace, a capture, standard output), reported after the run."},
       {"2",
        "a bad command line, an output that cannot be made, or a display that cannot be had (no "
-       "terminal, no window system, a window id that is no window), each reported in one line "
-       "before the run starts."},
+       "terminal, no window system), each reported in one line before the run starts."},
       {"128+N",
        "signal N ended the run (129 SIGHUP, 130 SIGINT, 131 SIGQUIT, 143 SIGTERM); the window's "
        "close button counts as SIGTERM."},

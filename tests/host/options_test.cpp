@@ -157,7 +157,7 @@ TEST(CommandLine, DoubleDashEndsTheOptionsAndNothingMayFollow) {
   EXPECT_EQ(Parse({"--"}).error, "");
   const auto parsed = Parse({"--speed", "2", "--"});
   EXPECT_EQ(parsed.error, "");
-  EXPECT_EQ(parsed.options.speed, 2.0);
+  EXPECT_EQ(parsed.options.speed.factor, 2.0);
   EXPECT_EQ(Parse({"--", "--help"}).error,
             "unexpected argument '--help' after -- (mazewalk takes no arguments)");
   EXPECT_FALSE(Parse({"--", "--help"}).help);
