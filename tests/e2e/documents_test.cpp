@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -34,7 +33,14 @@ std::string Words(const std::string& text) {
   return words;
 }
 
-// The lines from the one that is `first` up to the next that starts with `next` (or the end).
+// The manual page's text with its escaped hyphens ("\-") plain.
+std::string Unescaped(std::string text) {
+  for (std::size_t at = 0; (at = text.find("\\-", at)) != std::string::npos; ++at)
+    text.erase(at, 1);
+  return text;
+}
+
+// The lines after the one that is `first`, up to the next that starts with `next`.
 std::vector<std::string> Section(const std::string& text, const std::string& first,
                                  const std::string& next) {
   std::vector<std::string> section;
@@ -47,24 +53,56 @@ std::vector<std::string> Section(const std::string& text, const std::string& fir
   return section;
 }
 
+bool OptionCharacter(char c) {
+  return (c >= 'a' && c <= 'z') || c == '-';
+}
+
+// The option names in the text: one dash or two and a word of lower-case letters and dashes,
+// with no letter or dash right before it.
+std::vector<std::string> OptionNames(const std::string& text) {
+  std::vector<std::string> names;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (text[at] != '-' || (at > 0 && OptionCharacter(text[at - 1]))) continue;
+    std::size_t end = at;
+    while (end < text.size() && OptionCharacter(text[end]))
+      ++end;
+    const std::string name = text.substr(at, end - at);
+    const std::size_t dashes = name.find_first_not_of('-');
+    if ((dashes == 1 || dashes == 2) && name.size() > dashes) names.push_back(name);
+    at = end;
+  }
+  return names;
+}
+
+bool Mentions(const std::string& text, const std::string& option) {
+  for (const std::string& name : OptionNames(text)) {
+    if (name == option) return true;
+  }
+  return false;
+}
+
 using ExitCodes = std::map<std::string, std::string>;
+
+ExitCodes InWords(ExitCodes codes) {
+  for (auto& [code, words] : codes)
+    words = Words(words);
+  return codes;
+}
 
 // "  CODE   words", continued on lines indented further.
 ExitCodes FromHelp(const std::string& help) {
   ExitCodes codes;
   std::string code;
   for (const std::string& line : Section(help, "Exit status:", "\n")) {
-    std::smatch m;
-    if (std::regex_match(line, m, std::regex("  (\\S+) +(.*)"))) {
-      code = m[1];
-      codes[code] = m[2];
+    if (line.size() > 2 && line.starts_with("  ") && line[2] != ' ') {
+      const std::size_t space = line.find(' ', 2);
+      code = line.substr(2, space - 2);
+      codes[code] = line.substr(space);
     } else if (!code.empty()) {
       codes[code] += " " + line;
     }
   }
-  for (auto& [c, words] : codes)
-    words = Words(words);
-  return codes;
+  return InWords(codes);
 }
 
 // "- `CODE`: words", continued on lines indented by two.
@@ -72,22 +110,20 @@ ExitCodes FromReadme(const std::string& readme) {
   ExitCodes codes;
   std::string code;
   for (const std::string& line : Section(readme, "### Exit codes", "#")) {
-    std::smatch m;
-    if (std::regex_match(line, m, std::regex("- `([^`]+)`: (.*)"))) {
-      code = m[1];
-      codes[code] = m[2];
+    const std::size_t close = line.find("`: ");
+    if (line.starts_with("- `") && close != std::string::npos) {
+      code = line.substr(3, close - 3);
+      codes[code] = line.substr(close + 3);
     } else if (!code.empty() && line.starts_with("  ")) {
       codes[code] += " " + line;
     } else {
       code.clear();
     }
   }
-  for (auto& [c, words] : codes)
-    words = Words(words);
-  return codes;
+  return InWords(codes);
 }
 
-// ".TP", ".B CODE", then the words; "\-" is a hyphen.
+// ".TP", ".B CODE", then the words.
 ExitCodes FromManualPage(const std::string& page) {
   ExitCodes codes;
   std::string code;
@@ -97,12 +133,10 @@ ExitCodes FromManualPage(const std::string& page) {
     } else if (code.empty() && line.starts_with(".B ")) {
       code = line.substr(3);
     } else if (!code.empty()) {
-      codes[code] += " " + std::regex_replace(line, std::regex("\\\\-"), "-");
+      codes[code] += " " + Unescaped(line);
     }
   }
-  for (auto& [c, words] : codes)
-    words = Words(words);
-  return codes;
+  return InWords(codes);
 }
 
 TEST(Documents, TheExitCodesAreOneListInTheSameWords) {
@@ -114,41 +148,43 @@ TEST(Documents, TheExitCodesAreOneListInTheSameWords) {
   EXPECT_EQ(FromManualPage(ReadFile(kSource / "docs" / "mazewalk.6")), fromHelp);
 }
 
-// Each option --help lists, with its single-dash name where it has one.
+// Each option --help lists, with its single-dash name where it has one: the names at the
+// start of a line, up to the first space that does not follow a comma.
 std::vector<std::string> HelpOptions() {
   std::vector<std::string> names;
-  const std::regex name("-{1,2}[a-z][a-z-]*");
   for (const std::string& line : Lines(RunMazewalk({"--help"}).out)) {
-    std::smatch m;
-    if (!std::regex_search(line, m, std::regex("^  (-{1,2}[a-z][a-z-]*(, -{1,2}[a-z][a-z-]*)*)")))
-      continue;
-    const std::string head = m[1];
-    for (auto it = std::sregex_iterator(head.begin(), head.end(), name);
-         it != std::sregex_iterator(); ++it)
-      names.push_back(it->str());
+    if (!line.starts_with("  -")) continue;
+    std::size_t end = 2;
+    while (end < line.size() && (line[end] != ' ' || line[end - 1] == ','))
+      ++end;
+    for (const std::string& name : OptionNames(line.substr(2, end - 2)))
+      names.push_back(name);
   }
   return names;
 }
 
-bool Mentions(const std::string& text, const std::string& option) {
-  return std::regex_search(text, std::regex("(^|[^a-z-])" + option + "([^a-z-]|$)"));
+// How many rows of the README's table of options name each option in their first column
+// (each `name`, or the first word of each `name VALUE`).
+std::map<std::string, int> ReadmeTable() {
+  std::map<std::string, int> rows;
+  for (const std::string& line : Section(ReadFile(kSource / "README.md"), "## Options", "#")) {
+    if (!line.starts_with("| `")) continue;
+    const std::string first = line.substr(0, line.find("` |") + 1);
+    for (std::size_t at = first.find('`'); at != std::string::npos;) {
+      const std::size_t close = first.find('`', at + 1);
+      const std::vector<std::string> names = OptionNames(first.substr(at + 1, close - at - 1));
+      if (!names.empty() && first[at + 1] == '-') ++rows[names.front()];
+      at = first.find('`', close + 1);
+    }
+  }
+  return rows;
 }
 
 TEST(Documents, EachOptionIsInTheReadmesTableOnceInTheManualPageAndEachCompletion) {
   const std::vector<std::string> options = HelpOptions();
   ASSERT_GT(options.size(), 20u);
-  // The first column of the README's table of options.
-  std::map<std::string, int> inTable;
-  for (const std::string& line : Section(ReadFile(kSource / "README.md"), "## Options", "#")) {
-    if (!line.starts_with("| `")) continue;
-    const std::string first = line.substr(0, line.find("` |") + 1);
-    const std::regex named("`(-{1,2}[a-z][a-z-]*)");
-    for (auto it = std::sregex_iterator(first.begin(), first.end(), named);
-         it != std::sregex_iterator(); ++it)
-      ++inTable[(*it)[1]];
-  }
-  const std::string page =
-      std::regex_replace(ReadFile(kSource / "docs" / "mazewalk.6"), std::regex("\\\\-"), "-");
+  std::map<std::string, int> inTable = ReadmeTable();
+  const std::string page = Unescaped(ReadFile(kSource / "docs" / "mazewalk.6"));
   const std::string bash = ReadFile(kSource / "completions" / "mazewalk.bash");
   const std::string zsh = ReadFile(kSource / "completions" / "_mazewalk");
   const std::string fish = ReadFile(kSource / "completions" / "mazewalk.fish");
@@ -162,6 +198,7 @@ TEST(Documents, EachOptionIsInTheReadmesTableOnceInTheManualPageAndEachCompletio
     EXPECT_TRUE(Mentions(zsh, option)) << "zsh";
     EXPECT_NE(fish.find("-l " + option.substr(2) + " "), std::string::npos) << "fish";
   }
+  inTable.erase("--");
   for (const auto& [option, rows] : inTable)
     ADD_FAILURE() << option << " is in the README's table but not in --help";
 }
@@ -170,11 +207,11 @@ TEST(Documents, TheErrorReportsExampleIsOneARunPrints) {
   const RunResult run =
       RunMazewalk({"--display", "none", "--clock", "virtual", "--adapter", "cga", "--press", "1"});
   EXPECT_EQ(run.exitCode, 1);
-  std::smatch report;
-  ASSERT_TRUE(std::regex_search(run.out, report, std::regex("Illegal function call[^\r\n]*")))
-      << run.out;
-  EXPECT_NE(ReadFile(kSource / "README.md").find("\n    " + report.str() + "\n"), std::string::npos)
-      << report.str();
+  const std::size_t start = run.out.find("Illegal function call");
+  ASSERT_NE(start, std::string::npos) << run.out;
+  const std::string report = run.out.substr(start, run.out.find_first_of("\r\n", start) - start);
+  EXPECT_NE(ReadFile(kSource / "README.md").find("\n    " + report + "\n"), std::string::npos)
+      << report;
 }
 
 }  // namespace

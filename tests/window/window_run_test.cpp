@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -367,7 +366,7 @@ TEST_F(Xscreensaver, TheSettingsReadItsFileAndPreviewTheMaze) {
     const fs::path config = home_ / (faulty ? "faulty" : "config");
     fs::create_directory(config);
     std::string text = settingsFile;
-    if (faulty) text = std::regex_replace(text, std::regex("<_description>"), "<colour/>\n$&");
+    if (faulty) text.insert(text.find("<_description>"), "<colour/>\n");
     std::ofstream(config / "mazewalk.xml") << text;
     chmod(config.c_str(), 0755);
     WriteSettings();
@@ -394,9 +393,9 @@ TEST_F(Xscreensaver, TheSettingsReadItsFileAndPreviewTheMaze) {
     EXPECT_NE(errors.find("scheduling preview \"" + (home_ / "mazewalk").string() + " --root\""),
               std::string::npos)
         << errors;
-    std::smatch warning;
-    const bool warned = std::regex_search(errors, warning, std::regex("WARNING: [^\n]*"));
-    EXPECT_EQ(warned, faulty) << warning.str();
+    const std::size_t warning = errors.find("WARNING: ");
+    EXPECT_EQ(warning != std::string::npos, faulty)
+        << errors.substr(std::min(warning, errors.size()), errors.find('\n', warning) - warning);
   }
 }
 
@@ -409,14 +408,22 @@ TEST(XscreensaverSettings, EveryValueOfItsControlsIsTaken) {
     std::vector<std::string> values;
   };
   std::vector<Control> controls;
-  const std::regex number(
-      R"re(<number[^>]*arg="([^" ]+) %"[^>]*low="([^"]+)"[^>]*high="([^"]+)"[^>]*default="([^"]+)")re");
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), number);
-       it != std::sregex_iterator(); ++it) {
-    const std::smatch& m = *it;
-    // The default is left off the command line, as xscreensaver does.
-    controls.push_back({m[1], {m[2], m[3]}});
-    if (m[2] == m[4] || m[3] == m[4]) controls.back().values = {m[2] == m[4] ? m[3] : m[2]};
+  for (std::size_t at = text.find("<number"); at != std::string::npos;
+       at = text.find("<number", at + 1)) {
+    const std::string tag = text.substr(at, text.find('>', at) - at);
+    const auto attribute = [&](const std::string& name) {
+      const std::size_t start = tag.find(" " + name + "=\"") + name.size() + 3;
+      return tag.substr(start, tag.find('"', start) - start);
+    };
+    const std::string arg = attribute("arg");
+    const std::string low = attribute("low");
+    const std::string high = attribute("high");
+    const std::string fallback = attribute("default");
+    // "--speed %"; the default is left off the command line, as xscreensaver does.
+    controls.push_back({arg.substr(0, arg.find(' ')), {}});
+    for (const std::string& value : {low, high}) {
+      if (value != fallback) controls.back().values.push_back(value);
+    }
   }
   ASSERT_EQ(controls.size(), 2u) << "the speed and the maze number";
   for (const std::string& first : controls[0].values) {
