@@ -382,10 +382,15 @@ TEST_F(Xscreensaver, TheSettingsReadItsFileAndPreviewTheMaze) {
     command.insert(command.end(), settings.begin(), settings.end());
     command[0] = Which("unshare");
     Child dialog(command, {});
-    const bool previewed = WaitUntil([&] { return ShowsTheMaze(); }, 20s);
-    const auto ended = dialog.Wait(0ms);
-    if (ended == 99) GTEST_SKIP() << "no mount namespace here: " << dialog.Errors();
-    EXPECT_TRUE(previewed) << dialog.Errors();
+    WaitUntil([&] { return dialog.Wait(0ms).has_value() || ShowsTheMaze(); }, 20s);
+    if (const auto ended = dialog.Wait(0ms)) {
+      const std::string errors = dialog.Errors();
+      if (*ended == 99 || errors.starts_with("unshare:")) {
+        GTEST_SKIP() << "no mount namespace here: " << errors;
+      }
+      FAIL() << "xscreensaver-settings ended with " << *ended << ": " << errors;
+    }
+    EXPECT_TRUE(ShowsTheMaze()) << dialog.Errors();
     std::this_thread::sleep_for(500ms);
     const std::string errors = dialog.Errors();
     EXPECT_NE(errors.find("reading /usr/share/xscreensaver/config/mazewalk.xml"), std::string::npos)
