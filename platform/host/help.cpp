@@ -120,8 +120,9 @@ screen back as it was. With no options it runs as on the PC, in this terminal.
        "a bad command line, an output that cannot be made, or a display that cannot be had (no "
        "terminal, no window system), each reported in one line before the run starts."},
       {"128+N",
-       "signal N ended the run (129 SIGHUP, 130 SIGINT, 131 SIGQUIT, 143 SIGTERM); the window's "
-       "close button counts as SIGTERM."},
+       "signal N ended the run: once it has cleaned up, the process ends of that signal, so that "
+       "a shell shows 128+N (129 SIGHUP, 130 SIGINT, 131 SIGQUIT, 143 SIGTERM); the window's "
+       "close button ends it with exit status 143."},
   };
   constexpr std::size_t kCodeColumn = 9;
   text += "\nExit status:\n";
