@@ -151,7 +151,7 @@ TEST_F(TerminalFrontendTest, KeystrokesAreReadOneAtATimeAndNoFurther) {
   EXPECT_EQ(NextKey(), 0x3062);
   EXPECT_EQ(NextKey(), 0x48E0);  // up
   Type("\x1b");
-  EXPECT_EQ(NextKey(), 0x011B);  // nothing right behind it: the Esc key
+  EXPECT_EQ(NextKey(), 0x011B);  // nothing behind it for the escape timeout: the Esc key
   Type("\x03");
   EXPECT_EQ(NextKey(), 0x2E03);  // Ctrl-C is a key like any other
   EXPECT_EQ(frontend_.counts.keystrokes, 5u);
@@ -159,7 +159,7 @@ TEST_F(TerminalFrontendTest, KeystrokesAreReadOneAtATimeAndNoFurther) {
 
 TEST_F(TerminalFrontendTest, AKeystrokeLeftUnfinishedIsDroppedAndTheNextOneRead) {
   Start(80, 24);
-  Type("\x1b[1;");
+  Type("\xC3");  // a UTF-8 character's first byte
   EXPECT_EQ(NextKey(2 * std::chrono::milliseconds(kKeystrokeGap_ns / 1'000'000)), std::nullopt);
   Type("x");
   EXPECT_EQ(NextKey(), 0x2D78);

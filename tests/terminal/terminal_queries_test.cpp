@@ -119,10 +119,13 @@ TEST(TerminalQueries, OtherEndsOfStringsAndBrokenReplies) {
   EXPECT_EQ(Feed("\x1b[15~\x1b[\x01").keys, "\x1b[15~\x1b[\x01");
 }
 
-TEST(TerminalQueries, TimeOutDropsAReplyBegunAndKeepsAKeyBegun) {
-  std::deque<std::uint8_t> keys;
+// Given up on, a piece of a sequence is dropped, a reply's or a key's alike (no key is cut
+// by a terminal); an introducer alone was a key.
+TEST(TerminalQueries, TimeOutDropsAPieceAndKeepsAnIntroducer) {
   TerminalAnswers answers;
-  for (const std::string_view begun : {"\x1b_Gi=31", "\x1bP>|kit", "\x1b[?62;4"}) {
+  for (const std::string_view begun :
+       {"\x1b_Gi=31", "\x1bP>|kit", "\x1b[?62;4", "\x1b[6;20", "\x1b[1;5"}) {
+    std::deque<std::uint8_t> keys;
     InputSplitter splitter;
     for (const char c : begun)
       SplitInput(splitter, static_cast<std::uint8_t>(c), answers, keys);
@@ -130,11 +133,14 @@ TEST(TerminalQueries, TimeOutDropsAReplyBegunAndKeepsAKeyBegun) {
     EXPECT_TRUE(keys.empty()) << begun.substr(1);
     EXPECT_TRUE(splitter.held.empty());
   }
-  InputSplitter splitter;
-  for (const char c : std::string_view("\x1b[1;5"))
-    SplitInput(splitter, static_cast<std::uint8_t>(c), answers, keys);
-  InputTimedOut(splitter, keys);
-  EXPECT_EQ(std::string(keys.begin(), keys.end()), "\x1b[1;5");
+  for (const std::string_view introducer : {"\x1b", "\x1b[", "\x1bP", "\x1b_"}) {
+    std::deque<std::uint8_t> keys;
+    InputSplitter splitter;
+    for (const char c : introducer)
+      SplitInput(splitter, static_cast<std::uint8_t>(c), answers, keys);
+    InputTimedOut(splitter, keys);
+    EXPECT_EQ(std::string(keys.begin(), keys.end()), introducer);
+  }
   EXPECT_FALSE(answers.answered);
 }
 
@@ -150,6 +156,12 @@ TEST(TerminalQueries, QueriesEndWithTheDeviceAttributesAndResetTheColours) {
   EXPECT_LT(ask, reset);
   // What a terminal sends back for the queries reads as replies in full.
   EXPECT_EQ(Feed(kKitty).keys, "");
+  // Under a multiplexer: no APC or DCS string, which it would show as a title; the device
+  // attributes still last.
+  const std::string_view plain = QueryBytes(true);
+  EXPECT_TRUE(plain.ends_with("\x1b[c"));
+  EXPECT_EQ(plain.find("\x1b_"), std::string_view::npos);
+  EXPECT_EQ(plain.find("\x1bP"), std::string_view::npos);
 }
 
 TEST(TerminalQueries, ChoiceOfPictures) {
@@ -184,6 +196,7 @@ TEST(TerminalQueries, ChoiceOfPictures) {
       {PixelProtocol::Auto, kitty, {"xterm-kitty", "", true}, PixelProtocol::Cells},
       {PixelProtocol::Auto, sixel, {"screen-256color", "", false}, PixelProtocol::Cells},
       {PixelProtocol::Auto, sixel, {"tmux-256color", "", false}, PixelProtocol::Cells},
+      {PixelProtocol::Auto, sixel, {"xterm", "", false, true}, PixelProtocol::Cells},  // STY
       {PixelProtocol::Sixel, kitty, plain, PixelProtocol::Sixel},
       {PixelProtocol::Kitty, quiet, {"tmux", "", true}, PixelProtocol::Kitty},
       {PixelProtocol::Cells, kitty, plain, PixelProtocol::Cells},

@@ -16,6 +16,9 @@ inline constexpr std::string_view kCancel = "\x18";       // CAN: ends a sequenc
 // The screen.
 inline constexpr std::string_view kClearScreen = "\x1b[2J";
 inline constexpr std::string_view kResetAndClear = "\x1b[0m\x1b[2J";  // colours reset, cleared
+// Colours reset, the screen cleared and the cursor home: what takes the picture off a screen
+// that is not the alternate one (GNU screen without altscreen keeps the main screen).
+inline constexpr std::string_view kClearHome = "\x1b[0m\x1b[2J\x1b[H";
 // Every frame is one synchronized update (DEC mode 2026): the terminal shows it whole.
 inline constexpr std::string_view kBeginSynchronized = "\x1b[?2026h";
 inline constexpr std::string_view kEndSynchronized = "\x1b[?2026l";
@@ -36,6 +39,13 @@ inline constexpr std::string_view kQueries =
     "\x1b[48:2::1:2:3m\x1bP$qm\x1b\\\x1b[0m"      // DECRQSS of a 24-bit background
     "\x1bP+q524742\x1b\\"                         // XTGETTCAP RGB
     "\x1bP+q5463\x1b\\"                           // XTGETTCAP Tc
+    "\x1b[c";                                     // primary device attributes, last
+// Under tmux or GNU screen: control sequences only, no APC or DCS string (the multiplexer
+// would show it as a title or pass it on to the terminal outside).
+inline constexpr std::string_view kMultiplexerQueries =
+    "\x1b[>q"                                     // XTVERSION
+    "\x1b[16t"                                    // the cell size in pixels
+    "\x1b[14t"                                    // the text area in pixels
     "\x1b[c";                                     // primary device attributes, last
 // clang-format on
 inline constexpr std::string_view kCellSizeQuery = "\x1b[16t";

@@ -60,6 +60,7 @@ bool TakeStatusReply(StatusFlow& status, std::uint64_t statusReplies, std::int64
   status.answering = true;
   status.unanswered = 0;
   status.lastFrameRead_ns = std::max<std::int64_t>(1, now_ns - status.frameStart_ns);
+  status.longestRoundTrip_ns = std::max(status.longestRoundTrip_ns, now_ns - status.asked_ns);
   // Only a frame of some size shows the terminal's pace; a small one, its round trip.
   if (status.frameBytes >= kPaceSampleBytes) {
     const double rate =

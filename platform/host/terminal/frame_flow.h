@@ -70,6 +70,7 @@ struct StatusFlow {
   std::size_t frameBytes = 0;         // that frame's bytes, the request's included
   bool paced = false;                 // that frame goes out at the terminal's pace
   std::int64_t lastFrameRead_ns = 0;  // from its start to the reply, for the last one answered
+  std::int64_t longestRoundTrip_ns = 0;  // from a request going out to its reply, the longest
   // The last frame of kPaceSampleBytes or more: its bytes over that time, and whether the
   // terminal took longer than kSlowFrame_ns over it.
   double readRate_Bps = 0;

@@ -2,11 +2,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <exception>
 #include <thread>
 
+#include "platform/host/terminal/escapes.h"
 #include "platform/host/wall_clock.h"
 
 namespace host::terminal {
@@ -47,19 +49,45 @@ void TakeResize(TerminalFrontend& frontend) {
 }
 
 // Sends the queries and reads what comes back until the last reply is in or the time is up.
-// Key bytes that come meanwhile are kept.
-void AskTerminal(TerminalFrontend& frontend, int wait_ms) {
+// Key bytes that come meanwhile are kept; a reply still on its way is taken when it comes.
+void AskTerminal(TerminalFrontend& frontend, int wait_ms, bool multiplexer) {
   TtySession& tty = *frontend.tty;
   const std::int64_t deadline_ns = WallNow_ns() + std::int64_t{wait_ms} * 1'000'000;
-  if (!tty.WriteAll(QueryBytes())) return;
+  if (!tty.WriteAll(QueryBytes(multiplexer))) return;
+  frontend.asked_ns = WallNow_ns();
   while (!frontend.answers.answered && !tty.InputClosed()) {
     const std::int64_t now_ns = WallNow_ns();
-    if (ReadWaiting(frontend.input, tty, frontend.answers, now_ns, 1) > 0) continue;
-    const std::int64_t left_ms = (deadline_ns - now_ns) / 1'000'000;
+    if (ReadWaiting(frontend.input, tty, frontend.answers, now_ns) > 0) continue;
+    const std::int64_t left_ms = (deadline_ns - now_ns + 999'999) / 1'000'000;
     if (left_ms <= 0) break;
     tty.WaitForInput(static_cast<int>(left_ms));
   }
-  if (!frontend.answers.answered) RepliesGivenUp(frontend.input);
+}
+
+// The replies awaited: the start-up queries' until the device attributes come, the status
+// request's after a frame; only from a terminal that has shown it answers.
+bool RepliesOutstanding(const TerminalFrontend& frontend) {
+  if (!KeyboardOpen(frontend)) return false;
+  const bool queries = frontend.asked_ns != 0 && !frontend.answers.answered;
+  const bool answers = frontend.input.repliesTaken > 0;
+  return answers && (queries || frontend.flow.status.outstanding);
+}
+
+// Before the terminal is given back: its replies still on their way are read here, in raw
+// mode, rather than by the shell, for at most twice the longest round trip they have shown
+// (kMostReplyWait_ns). Key bytes that come meanwhile are kept, in order, for GiveBackTypedKeys.
+void AwaitOutstandingReplies(TerminalFrontend& frontend) {
+  if (!RepliesOutstanding(frontend)) return;
+  TtySession& tty = *frontend.tty;
+  const std::int64_t deadline_ns = WallNow_ns() + ReplyWait_ns(frontend);
+  for (;;) {
+    ReadWaiting(frontend.input, tty, frontend.answers, WallNow_ns());
+    TakeStatusReply(frontend.flow.status, frontend.answers.statusReplies, WallNow_ns());
+    if (!RepliesOutstanding(frontend)) return;
+    const std::int64_t left_ms = (deadline_ns - WallNow_ns() + 999'999) / 1'000'000;
+    if (left_ms <= 0) return;
+    tty.WaitForInput(static_cast<int>(left_ms));
+  }
 }
 
 // The frame is all out: the terminal shows it.
@@ -162,12 +190,21 @@ void DrawScreen(TerminalFrontend& frontend, const pc::Machine& machine, int wait
 // Key bytes read and not used go back into the terminal's input, ahead of what is still
 // there (which is read first so that the order stays), for the shell.
 void GiveBackTypedKeys(TerminalFrontend& frontend) {
+  AwaitOutstandingReplies(frontend);
   if (!HoldsInput(frontend.input)) return;
   ReadWaiting(frontend.input, *frontend.tty, frontend.answers, WallNow_ns());
   frontend.tty->GiveBackInput(TakeUnusedKeyBytes(frontend.input));
 }
 
 }  // namespace
+
+std::int64_t ReplyWait_ns(const TerminalFrontend& frontend) {
+  std::int64_t longest_ns = frontend.flow.status.longestRoundTrip_ns;
+  const std::int64_t attributes_ns =
+      frontend.input.firstReply_ns[static_cast<int>(ReplyKind::Attributes)];
+  if (attributes_ns != 0) longest_ns = std::max(longest_ns, attributes_ns - frontend.asked_ns);
+  return std::clamp(2 * longest_ns, kLeastReplyWait_ns, kMostReplyWait_ns);
+}
 
 bool StartTerminalFrontend(TerminalFrontend& frontend, const TtyOptions& options,
                            std::string& error, const TerminalStartOptions& start) {
@@ -178,15 +215,20 @@ bool StartTerminalFrontend(TerminalFrontend& frontend, const TtyOptions& options
     error = std::string("--display terminal: ") + failure.what();
     return false;
   }
+  const TerminalEnvironment environment = start.environment.value_or(EnvironmentOfProcess());
+  const bool multiplexer = UnderMultiplexer(environment);
   // A terminal that shows no display is asked nothing either.
-  if (start.queryWait_ms > 0 && options.screen) AskTerminal(frontend, start.queryWait_ms);
-  const PixelProtocol pixels = ChoosePixelProtocol(
-      start.pixels, frontend.answers, start.environment.value_or(EnvironmentOfProcess()));
+  if (start.queryWait_ms > 0 && options.screen) {
+    AskTerminal(frontend, start.queryWait_ms, multiplexer);
+  }
+  const PixelProtocol pixels = ChoosePixelProtocol(start.pixels, frontend.answers, environment);
   StartFrameMaker(frontend.maker, pixels, start.cells, frontend.answers,
                   ConsoleFont(std::getenv("TERM"), ttyname(frontend.tty->Fd())));
-  if (const auto erase = PictureErase(frontend.maker); !erase.empty()) {
-    frontend.tty->SetPictureErase(erase);
-  }
+  // GNU screen without altscreen (as some systems ship it) draws on the main screen: the
+  // picture is cleared off it before the terminal is given back.
+  std::string erase(PictureErase(frontend.maker));
+  if (environment.screen && options.screen) erase += kClearHome;
+  if (!erase.empty()) frontend.tty->SetPictureErase(erase);
   if (const auto size = frontend.tty->WindowSize()) frontend.size = *size;
   frontend.windowPx = frontend.tty->WindowSizePx();
   frontend.counts.bytes = frontend.tty->BytesWritten();
@@ -251,7 +293,6 @@ void PresentLastScreen(TerminalFrontend& frontend, const pc::Machine& machine) {
   if (BehindAtTheEnd(frontend.flow, read)) {
     frontend.tty->DropUnread();
     CutFrame(frontend);
-    frontend.flow.status.outstanding = false;
     frontend.maker.screenKnown = false;
     return;
   }
@@ -297,6 +338,9 @@ void StopTerminalFrontend(TerminalFrontend& frontend, std::string_view text) {
 
 void SuspendTerminalFrontend(TerminalFrontend& frontend) {
   if (frontend.tty == nullptr) return;
+  // The replies on their way are read now, not by the shell; keys typed meanwhile are kept
+  // for when the run goes on.
+  AwaitOutstandingReplies(frontend);
   frontend.tty->Restore();
   frontend.counts.bytes = frontend.tty->BytesWritten();
 }

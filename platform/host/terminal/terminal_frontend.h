@@ -46,8 +46,16 @@ struct TerminalStartOptions {
   std::optional<TerminalEnvironment> environment;
 };
 
+// Before the terminal is given back, the replies still on their way are waited for, in raw
+// mode, twice the longest round trip the terminal's replies have shown: at least
+// kLeastReplyWait_ns (a loaded machine is slow to answer now and then), at most
+// kMostReplyWait_ns.
+inline constexpr std::int64_t kLeastReplyWait_ns = 100'000'000;
+inline constexpr std::int64_t kMostReplyWait_ns = 500'000'000;
+
 struct TerminalFrontend {
   std::unique_ptr<TtySession> tty;
+  std::int64_t asked_ns = 0;             // when the start-up queries went out (0: not asked)
   TerminalAnswers answers{};             // what the terminal answered
   std::optional<WindowPixels> windowPx;  // from the kernel, read at the start and on resizes
   bool askCellSize = false;              // the next frame asks the terminal for its cell size
@@ -91,8 +99,12 @@ bool KeyboardOpen(const TerminalFrontend& frontend);
 std::optional<std::uint16_t> ReadKeystroke(TerminalFrontend& frontend);
 // Drops everything typed and not read yet.
 void DiscardTypedKeys(TerminalFrontend& frontend);
+// How long the replies still on their way are waited for before the terminal is given back.
+std::int64_t ReplyWait_ns(const TerminalFrontend& frontend);
 // Gives the terminal back (modes, cursor, main screen; the picture erased), then writes
-// `text` on it. Key bytes read and not used go back to the terminal's input.
+// `text` on it: first the replies still on their way are read (ReplyWait_ns at most), and
+// key bytes read and not used go back to the terminal's input (TIOCSTI, where the system
+// allows it; elsewhere they are lost).
 void StopTerminalFrontend(TerminalFrontend& frontend, std::string_view text);
 // Gives the terminal back for a stop (job control) as StopTerminalFrontend does, but keeps
 // the session: nothing is drawn or read until ResumeTerminalFrontend.

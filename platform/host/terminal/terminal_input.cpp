@@ -4,20 +4,47 @@ namespace host::terminal {
 
 void TakeTerminalByte(TerminalInput& input, std::uint8_t byte, TerminalAnswers& answers,
                       std::int64_t now_ns) {
-  const bool begun = !input.splitter.held.empty();
-  const std::size_t typed = input.typed.size();
-  SplitInput(input.splitter, byte, answers, input.typed);
-  if (!begun && !input.splitter.held.empty()) input.heldDeadline_ns = now_ns + kKeystrokeGap_ns;
-  // A sequence that ended without handing bytes on as typed was a reply, taken.
-  if (begun && input.splitter.held.empty() && input.typed.size() == typed) ++input.repliesTaken;
+  InputSplitter& splitter = input.splitter;
+  // A piece held past its deadline is no beginning of this byte's sequence. (An introducer
+  // waits for the escape timeout only once everything waiting is read: InputWaited.)
+  if (!HoldsIntroducer(splitter) && !splitter.held.empty() &&
+      now_ns - input.heldSince_ns >= kReplyDeadline_ns) {
+    InputTimedOut(splitter, input.typed);
+  }
+  const std::size_t heldBefore = splitter.held.size();
+  SplitInput(splitter, byte, answers, input.typed);
+  if (!splitter.held.empty()) {
+    // A sequence begun afresh (at this byte, or at an ESC that broke off the one before and
+    // is held shorter than it was) counts from now.
+    if (heldBefore == 0 || splitter.held.size() < heldBefore) input.heldSince_ns = now_ns;
+    input.heldLast_ns = now_ns;
+  }
+  if (splitter.taken != ReplyKind::None) {
+    ++input.repliesTaken;
+    std::int64_t& first = input.firstReply_ns[static_cast<int>(splitter.taken)];
+    if (first == 0) first = now_ns;
+    splitter.taken = ReplyKind::None;
+  }
 }
 
-void TerminalQuiet(TerminalInput& input) {
-  InputPaused(input.splitter, input.typed);
+void InputWaited(TerminalInput& input, std::int64_t now_ns) {
+  InputSplitter& splitter = input.splitter;
+  if (splitter.held.empty()) return;
+  if (HoldsIntroducer(splitter)) {
+    if (now_ns - input.heldLast_ns >= kEscapeTimeout_ns) InputPaused(splitter, input.typed);
+  } else if (now_ns - input.heldSince_ns >= kReplyDeadline_ns) {
+    InputTimedOut(splitter, input.typed);
+  }
 }
 
 void RepliesGivenUp(TerminalInput& input) {
   InputTimedOut(input.splitter, input.typed);
+}
+
+std::optional<std::int64_t> HeldUntil_ns(const TerminalInput& input) {
+  if (input.splitter.held.empty()) return std::nullopt;
+  if (HoldsIntroducer(input.splitter)) return input.heldLast_ns + kEscapeTimeout_ns;
+  return input.heldSince_ns + kReplyDeadline_ns;
 }
 
 std::optional<std::uint8_t> TakeTypedByte(TerminalInput& input) {
@@ -39,9 +66,9 @@ bool LookForKeys(TerminalInput& input, std::int64_t coarseNow_ns) {
 }
 
 void DropStaleInput(TerminalInput& input, std::int64_t now_ns) {
-  if (!input.keyBytes.empty() && now_ns > input.keyDeadline_ns) input.keyBytes.clear();
-  if (!input.splitter.held.empty() && now_ns > input.heldDeadline_ns) {
-    input.splitter = InputSplitter{};
+  if (!input.keyBytes.empty() && now_ns > input.keyDeadline_ns && input.typed.empty() &&
+      input.splitter.held.empty()) {
+    input.keyBytes.clear();
   }
 }
 

@@ -17,27 +17,45 @@ namespace host::terminal {
 // The bytes of a keystroke come together; a keystroke begun and not finished within this
 // time is dropped.
 inline constexpr std::int64_t kKeystrokeGap_ns = 50'000'000;
+// An ESC (or ESC [, ESC P, ESC _) with nothing behind it for this long, counted from when it
+// came, is a key (Esc, Alt-[ ...) and not a reply's beginning. A terminal writes each reply
+// whole, but a network link or a slow line may cut one: pieces 20 ms apart, or bytes 3 ms
+// apart on a 300 bytes/s line, must stay one reply, so the timeout is more than twice the
+// longest of those gaps; and it is short enough that the Esc key still feels immediate.
+inline constexpr std::int64_t kEscapeTimeout_ns = 50'000'000;
+// A reply begun is held until it ends or this long after its first byte, then dropped (never
+// typed): a reply cut by a slow link comes whole within it.
+inline constexpr std::int64_t kReplyDeadline_ns = 1'000'000'000;
 
 struct TerminalInput {
   InputSplitter splitter{};
-  std::int64_t heldDeadline_ns = 0;  // what the splitter holds is dropped after this
-  std::uint64_t repliesTaken = 0;    // sequences the splitter took as replies
-  std::deque<std::uint8_t> typed;    // key bytes not read yet, in the order typed
+  std::int64_t heldSince_ns = 0;   // when the sequence the splitter holds began
+  std::int64_t heldLast_ns = 0;    // when its last byte came
+  std::uint64_t repliesTaken = 0;  // sequences the splitter took as replies
+  // When each kind of reply first came (the frontend's clock; 0: not yet).
+  std::int64_t firstReply_ns[kReplyKinds] = {};
+  std::deque<std::uint8_t> typed;  // key bytes not read yet, in the order typed
   // A keystroke read in part, and when its next byte is due at the latest.
   std::vector<std::uint8_t> keyBytes;
   std::int64_t keyDeadline_ns = 0;
   std::int64_t lastLook_ns = -1;  // the coarse time the terminal was last looked at for keys
 };
 
-// Takes one byte from the terminal: a reply's bytes are held and taken into `answers`, key
-// bytes go to `typed`.
+// Takes one byte from the terminal, come at now_ns: a reply's bytes are held and taken into
+// `answers`, key bytes go to `typed`.
 void TakeTerminalByte(TerminalInput& input, std::uint8_t byte, TerminalAnswers& answers,
                       std::int64_t now_ns);
-// Nothing more is waiting to be read now: a lone ESC, ESC [ ... held is typed after all.
-void TerminalQuiet(TerminalInput& input);
-// The replies are given up on: what is held goes to the typed bytes, unless it is a reply's
-// beginning, which is dropped.
+// Nothing more has come by now_ns, everything waiting having been read (a byte read late
+// must not look like a pause): an introducer held (ESC, ESC [, ESC P, ESC _) with nothing
+// behind it for kEscapeTimeout_ns is typed after all; a longer piece held since
+// kReplyDeadline_ns ago is dropped.
+void InputWaited(TerminalInput& input, std::int64_t now_ns);
+// The terminal's input is given up on (it is given back): an introducer held is typed, a
+// longer piece dropped.
 void RepliesGivenUp(TerminalInput& input);
+// When the splitter next gives up on what it holds by itself (InputWaited), if it holds
+// anything.
+std::optional<std::int64_t> HeldUntil_ns(const TerminalInput& input);
 // The next typed byte, if one is kept.
 std::optional<std::uint8_t> TakeTypedByte(TerminalInput& input);
 // Whether input is held in any form: typed, in a keystroke begun, or in a reply begun.
@@ -46,8 +64,8 @@ bool HoldsInput(const TerminalInput& input);
 // Whether the terminal is to be looked at for keys at coarseNow_ns: always with a keystroke
 // begun or bytes kept, else once a tick of the coarse clock.
 bool LookForKeys(TerminalInput& input, std::int64_t coarseNow_ns);
-// A keystroke whose rest did not come in time is dropped, and so is a reply begun and not
-// ended.
+// A keystroke whose rest did not come in time is dropped, unless its rest is among the bytes
+// typed or held.
 void DropStaleInput(TerminalInput& input, std::int64_t now_ns);
 // Adds a typed byte to the keystroke begun; `moreWaiting`: another byte is waiting right
 // behind it. The bytes are kept only while the keystroke NeedMore.
@@ -109,7 +127,7 @@ std::optional<std::uint16_t> ReadKeystrokeFrom(TerminalInput& input, ByteSource&
       if (const auto read = source.ReadByte()) {
         TakeTerminalByte(input, *read, answers, now_ns);
       } else {
-        TerminalQuiet(input);
+        InputWaited(input, now_ns);
         if (input.typed.empty()) return KeystrokeBeforeReply(input, replies);
       }
       byte = TakeTypedByte(input);

@@ -36,60 +36,81 @@ bool Contains(std::string_view text, std::string_view part) {
 }
 
 // ESC _ G keys ; message ST: the graphics query's reply.
-void TakeApplicationString(std::string_view body, TerminalAnswers& answers) {
-  if (!body.starts_with('G')) return;
+ReplyKind TakeApplicationString(std::string_view body, TerminalAnswers& answers) {
+  if (!body.starts_with('G')) return ReplyKind::None;
   const auto semicolon = body.find(';');
-  if (semicolon == std::string_view::npos) return;
+  if (semicolon == std::string_view::npos) return ReplyKind::None;
   const std::vector<std::string_view> keys = Fields(body.substr(1, semicolon - 1), ',');
   bool ours = false;
   for (const std::string_view key : keys)
     ours = ours || key == "i=31";
-  if (ours && body.substr(semicolon + 1).starts_with("OK")) answers.kittyGraphics = true;
+  if (!ours) return ReplyKind::None;
+  if (body.substr(semicolon + 1).starts_with("OK")) answers.kittyGraphics = true;
+  return ReplyKind::Kitty;
 }
 
 // ESC P ... ST: XTVERSION, DECRQSS and XTGETTCAP replies.
-void TakeDeviceControlString(std::string_view body, TerminalAnswers& answers) {
+ReplyKind TakeDeviceControlString(std::string_view body, TerminalAnswers& answers) {
   if (body.starts_with(">|")) {
     answers.version = std::string(body.substr(2));
-  } else if (body.starts_with("1$r")) {
+    return ReplyKind::Version;
+  }
+  if (body.starts_with("1$r") || body.starts_with("0$r")) {
     // The colour as set, with colons or semicolons, whatever else the terminal reports.
     if (Contains(body, "1:2:3m") || Contains(body, "1;2;3m")) answers.trueColour = true;
-  } else if (body.starts_with("1+r")) {
+    return ReplyKind::Colour;
+  }
+  if (body.starts_with("1+r")) {
     for (const std::string_view capability : Fields(body.substr(3), ';')) {
       const std::string_view name = capability.substr(0, capability.find('='));
       if (name == "524742" || name == "5463") answers.trueColour = true;  // RGB, Tc
     }
+    return ReplyKind::Capability;
   }
+  if (body.starts_with("0+r")) return ReplyKind::Capability;
+  return ReplyKind::None;
 }
 
 // CSI marker parameters final: the answers to CSI c, CSI ? S, CSI t and CSI 5 n.
-void TakeControlSequence(char marker, std::string_view parameters, char finalByte,
-                         TerminalAnswers& answers) {
+ReplyKind TakeControlSequence(char marker, std::string_view parameters, char finalByte,
+                              TerminalAnswers& answers) {
   const std::vector<std::string_view> fields = Fields(parameters, ';');
   if (marker == 0 && finalByte == 'n') {
     ++answers.statusReplies;  // 0: ready; 3: a fault, but read all the same
-  } else if (marker == '?' && finalByte == 'c') {
+    return ReplyKind::Status;
+  }
+  if (marker == '?' && finalByte == 'c') {
     answers.answered = true;
     for (std::size_t i = 1; i < fields.size(); ++i) {
       if (fields[i] == "4") answers.sixel = true;
     }
-  } else if (marker == '?' && finalByte == 'S' && fields.size() >= 3 && fields[1] == "0") {
-    if (fields[0] == "1") answers.sixelColours = NumberOf(fields[2]);
-    if (fields[0] == "2" && fields.size() >= 4) {
-      answers.sixelWidth_px = NumberOf(fields[2]);
-      answers.sixelHeight_px = NumberOf(fields[3]);
+    return ReplyKind::Attributes;
+  }
+  if (marker == '?' && finalByte == 'S') {
+    if (fields.size() >= 3 && fields[1] == "0") {
+      if (fields[0] == "1") answers.sixelColours = NumberOf(fields[2]);
+      if (fields[0] == "2" && fields.size() >= 4) {
+        answers.sixelWidth_px = NumberOf(fields[2]);
+        answers.sixelHeight_px = NumberOf(fields[3]);
+      }
     }
-  } else if (marker == 0 && finalByte == 't' && fields.size() == 3) {
+    return ReplyKind::Sixel;
+  }
+  if (marker == 0 && finalByte == 't' && fields.size() == 3) {
     const int height = NumberOf(fields[1]);
     const int width = NumberOf(fields[2]);
     if (fields[0] == "6") {
       answers.cellWidth_px = width;
       answers.cellHeight_px = height;
-    } else if (fields[0] == "4") {
+      return ReplyKind::CellSize;
+    }
+    if (fields[0] == "4") {
       answers.textWidth_px = width;
       answers.textHeight_px = height;
+      return ReplyKind::TextArea;
     }
   }
+  return ReplyKind::None;
 }
 
 char MarkerOf(std::string_view csi) {
@@ -117,12 +138,10 @@ void Drop(InputSplitter& splitter) {
 void EndString(InputSplitter& splitter, std::size_t terminatorBytes, TerminalAnswers& answers) {
   const std::string_view whole = splitter.held;
   const std::string_view body = whole.substr(2, whole.size() - 2 - terminatorBytes);
-  if (whole[1] == '_') {
-    TakeApplicationString(body, answers);
-  } else {
-    TakeDeviceControlString(body, answers);
-  }
+  const ReplyKind kind = whole[1] == '_' ? TakeApplicationString(body, answers)
+                                         : TakeDeviceControlString(body, answers);
   Drop(splitter);
+  splitter.taken = kind;
 }
 
 void EndControlSequence(InputSplitter& splitter, TerminalAnswers& answers,
@@ -134,14 +153,42 @@ void EndControlSequence(InputSplitter& splitter, TerminalAnswers& answers,
   }
   const char marker = MarkerOf(csi);
   const std::size_t first = marker != 0 ? 3 : 2;
-  TakeControlSequence(marker, csi.substr(first, csi.size() - 1 - first), csi.back(), answers);
+  const ReplyKind kind =
+      TakeControlSequence(marker, csi.substr(first, csi.size() - 1 - first), csi.back(), answers);
   Drop(splitter);
+  splitter.taken = kind;
 }
 
 }  // namespace
 
-std::string_view QueryBytes() {
-  return kQueries;
+const char* ReplyName(ReplyKind kind) {
+  switch (kind) {
+    case ReplyKind::Kitty:
+      return "kitty";
+    case ReplyKind::Version:
+      return "version";
+    case ReplyKind::Sixel:
+      return "sixel";
+    case ReplyKind::CellSize:
+      return "cellSize";
+    case ReplyKind::TextArea:
+      return "textArea";
+    case ReplyKind::Colour:
+      return "colour";
+    case ReplyKind::Capability:
+      return "capability";
+    case ReplyKind::Attributes:
+      return "attributes";
+    case ReplyKind::Status:
+      return "status";
+    case ReplyKind::None:
+      break;
+  }
+  return "none";
+}
+
+std::string_view QueryBytes(bool multiplexer) {
+  return multiplexer ? kMultiplexerQueries : kQueries;
 }
 
 std::string_view CellSizeQuery() {
@@ -204,23 +251,26 @@ void SplitInput(InputSplitter& splitter, std::uint8_t byte, TerminalAnswers& ans
   } else if (byte >= 0x20 && byte < 0x40 && held.size() < kLongestControlSequence) {
     held.push_back(c);
   } else {
-    // Not part of a control sequence: what came before is handed on as typed, and this
-    // byte starts afresh.
-    Release(splitter, keys);
+    // Not part of a control sequence: an introducer alone was a key (Alt-[); anything
+    // longer is a broken piece, dropped. This byte starts afresh.
+    InputTimedOut(splitter, keys);
     SplitInput(splitter, byte, answers, keys);
   }
 }
 
+bool HoldsIntroducer(const InputSplitter& splitter) {
+  return !splitter.held.empty() && splitter.held.size() <= 2;
+}
+
 void InputPaused(InputSplitter& splitter, std::deque<std::uint8_t>& keys) {
-  if (!splitter.held.empty() && splitter.held.size() <= 2) Release(splitter, keys);
+  if (HoldsIntroducer(splitter)) Release(splitter, keys);
 }
 
 void InputTimedOut(InputSplitter& splitter, std::deque<std::uint8_t>& keys) {
-  if (splitter.held.empty()) return;
-  if (splitter.inString || MarkerOf(splitter.held) != 0) {
-    Drop(splitter);
-  } else {
+  if (HoldsIntroducer(splitter)) {
     Release(splitter, keys);
+  } else {
+    Drop(splitter);
   }
 }
 
@@ -229,7 +279,14 @@ TerminalEnvironment EnvironmentOfProcess() {
     const char* value = std::getenv(name);
     return std::string(value == nullptr ? "" : value);
   };
-  return {text("TERM"), text("TERM_PROGRAM"), std::getenv("TMUX") != nullptr};
+  return {text("TERM"), text("TERM_PROGRAM"), std::getenv("TMUX") != nullptr,
+          std::getenv("STY") != nullptr};
+}
+
+bool UnderMultiplexer(const TerminalEnvironment& environment) {
+  const std::string_view term = environment.term;
+  return environment.tmux || environment.screen || term.starts_with("screen") ||
+         term.starts_with("tmux");
 }
 
 PixelProtocol ChoosePixelProtocol(PixelProtocol requested, const TerminalAnswers& answers,
@@ -237,9 +294,7 @@ PixelProtocol ChoosePixelProtocol(PixelProtocol requested, const TerminalAnswers
   if (requested != PixelProtocol::Auto) return requested;
   const std::string_view term = environment.term;
   // A multiplexer answers for itself and passes no images on.
-  if (environment.tmux || term.starts_with("screen") || term.starts_with("tmux")) {
-    return PixelProtocol::Cells;
-  }
+  if (UnderMultiplexer(environment)) return PixelProtocol::Cells;
   if (answers.kittyGraphics) return PixelProtocol::Kitty;
   if (answers.sixel) return PixelProtocol::Sixel;
   // iTerm2's images have no query of their own: the terminal's name tells, from XTVERSION

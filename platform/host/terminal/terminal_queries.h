@@ -13,8 +13,28 @@
 
 namespace host::terminal {
 
-// The queries wait this long at most for their replies, all together.
-inline constexpr int kQueryWait_ms = 150;
+// The queries wait this long at most for their replies, all together: until the reply to
+// the last, the primary device attributes, which every terminal sends, multiplexers
+// included. Generous for a terminal at the end of a slow network link; a terminal that
+// answers at once costs its round trip only.
+inline constexpr int kQueryWait_ms = 1000;
+
+// The kinds of reply to the queries, as the trace names them.
+enum class ReplyKind {
+  Kitty,       // the graphics query's APC G reply
+  Version,     // XTVERSION (DCS > | ... ST)
+  Sixel,       // XTSMGRAPHICS (CSI ? ... S)
+  CellSize,    // CSI 6 ; H ; W t
+  TextArea,    // CSI 4 ; H ; W t
+  Colour,      // DECRQSS of the 24-bit background (DCS 1 $ r ... ST)
+  Capability,  // XTGETTCAP (DCS 1 + r ... ST, or 0 + r refused)
+  Attributes,  // the primary device attributes (CSI ? ... c)
+  Status,      // the status report (CSI 0 n)
+  None,        // no reply of these (or none taken yet)
+};
+inline constexpr int kReplyKinds = static_cast<int>(ReplyKind::None);
+// "kitty", "version", ...: the trace's names.
+const char* ReplyName(ReplyKind kind);
 
 struct TerminalAnswers {
   bool answered = false;       // the primary device attributes came: every reply before them is in
@@ -35,8 +55,10 @@ struct TerminalAnswers {
 
 // Everything sent at start-up, ending with the primary device attributes, which every
 // terminal answers: once their reply is in, so is every other. A 24-bit background is set
-// for the DECRQSS and the colours reset afterwards.
-std::string_view QueryBytes();
+// for the DECRQSS and the colours reset afterwards. Under a multiplexer only control
+// sequences are sent: tmux and GNU screen take an APC or DCS string as a title (or pass it
+// on), and draw no images anyway.
+std::string_view QueryBytes(bool multiplexer = false);
 // Only the cell size in pixels (CSI 16 t), asked again after a resize.
 std::string_view CellSizeQuery();
 // The device status request (CSI 5 n), which every terminal answers (CSI 0 n) once it has
@@ -44,30 +66,44 @@ std::string_view CellSizeQuery();
 std::string_view StatusRequest();
 
 // Splits what the terminal sends into replies and the bytes of typed keys. Fed a byte at a
-// time; a reply's beginning is held until its end shows whether it is a reply or a key.
+// time; a sequence's beginning is held until its end shows whether it is a reply or a key.
+// A control string (DCS, APC) is always a reply; a control sequence is one when it has a
+// private marker or ends in 't' or 'n', which no key sends, and is a keystroke otherwise.
+// When to give up on what is held is the caller's (terminal_input.h), by the time.
 struct InputSplitter {
-  std::string held;       // a sequence begun and not ended
-  bool inString = false;  // inside a DCS or APC: held until its string terminator
+  std::string held;                   // a sequence begun and not ended
+  bool inString = false;              // inside a DCS or APC: held until its string terminator
+  ReplyKind taken = ReplyKind::None;  // the kind of the last reply taken
 };
 
 // Takes one byte from the terminal: a reply's last byte goes into `answers`, key bytes go to
-// the end of `keys` (in the order typed).
+// the end of `keys` (in the order typed). A sequence broken off by a byte that cannot
+// continue it is dropped, unless it is only an introducer (ESC, ESC [, ESC P, ESC _), which
+// was a key after all (Esc, Alt-[ ...).
 void SplitInput(InputSplitter& splitter, std::uint8_t byte, TerminalAnswers& answers,
                 std::deque<std::uint8_t>& keys);
-// Nothing more is waiting to be read: an ESC, ESC [, ESC O, ESC P or ESC _ with nothing
-// behind it is a key (Esc, Alt-[ ...), not a reply's beginning. A longer beginning is held.
+// Whether what is held is only an introducer, which may be a key (see InputPaused).
+bool HoldsIntroducer(const InputSplitter& splitter);
+// Nothing has followed what is held for the escape timeout: an ESC, ESC [, ESC P or ESC _
+// with nothing behind it is a key (Esc, Alt-[ ...), not a reply's beginning. A longer
+// beginning stays held.
 void InputPaused(InputSplitter& splitter, std::deque<std::uint8_t>& keys);
-// The replies are given up on: what is held goes to the keys unless it is a reply's
-// beginning (a control string or a CSI with a private marker), which is dropped.
+// What is held is given up on: an introducer alone goes to the keys, anything longer is a
+// piece of a reply (or of nothing a key sends) and is dropped, never typed.
 void InputTimedOut(InputSplitter& splitter, std::deque<std::uint8_t>& keys);
 
-// What the environment says of the terminal: TERM, TERM_PROGRAM, and whether TMUX is set.
+// What the environment says of the terminal: TERM, TERM_PROGRAM, and whether TMUX and STY
+// (GNU screen's session) are set.
 struct TerminalEnvironment {
   std::string term;
   std::string termProgram;
   bool tmux = false;
+  bool screen = false;
 };
 TerminalEnvironment EnvironmentOfProcess();
+// Whether the terminal is a multiplexer's (tmux or GNU screen): TMUX or STY set, or TERM
+// screen* or tmux*.
+bool UnderMultiplexer(const TerminalEnvironment& environment);
 
 // The way graphics modes are drawn: the one asked for, or under Auto the best the terminal
 // answered for (kitty graphics, then sixel, then iTerm2 images where XTVERSION or
