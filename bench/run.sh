@@ -19,6 +19,7 @@ trap 'rm -f "$figures"' EXIT
 "$build/bench/mazewalk_bench_run" >>"$figures"
 if [ -x "$build/bench/mazewalk_bench_terminal" ]; then
   "$build/bench/mazewalk_bench_terminal" >>"$figures"
+  "$build/bench/mazewalk_bench_keys" >>"$figures"
 fi
 # The window, on a private X server (nothing when Xvfb is missing or the build has no SDL).
 if ! DISPLAY= "$build/flow/mazewalk" --display window --dos-version 1.0 2>&1 |

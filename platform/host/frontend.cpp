@@ -142,6 +142,18 @@ bool HasKeyboard(const Frontend& frontend) {
   return false;
 }
 
+bool WaitForTyping(Frontend& frontend, std::int64_t wait_ns) {
+  switch (frontend.kind) {
+    case DisplayKind::None:
+    case DisplayKind::Terminal:
+      return frontend.terminal != nullptr && terminal::WaitForTyping(*frontend.terminal, wait_ns);
+    case DisplayKind::Window:
+    case DisplayKind::Web:
+      return false;
+  }
+  return false;
+}
+
 std::optional<std::uint16_t> ReadKeystroke(Frontend& frontend, const pc::Machine& machine) {
   switch (frontend.kind) {
     case DisplayKind::None:

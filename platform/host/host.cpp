@@ -64,6 +64,26 @@ void TakeSignals(Host& host, const pc::Machine& machine) {
   if (continued || host.givenBack) host.givenBack = !ResumeFrontend(host.frontend);
 }
 
+// Waits until the wall clock has caught up with emulated time, watching the keyboard: a key
+// typed meanwhile goes into the BIOS buffer at once, and the program runs on to see it (the
+// pace catches up at the next slice). Sleeps blind while a key is already in the buffer, or
+// the keyboard is not the program's console.
+void WaitForWallClockOrKey(Host& host, pc::Machine& machine) {
+  const std::int64_t emulated_ns = machine.timer.now_ns;
+  if (host.pacing.clock != ClockMode::Real) return;
+  const bool watch = machine.dos.stdinIsConsole && !NothingToFeed(host);
+  for (;;) {
+    const std::int64_t ahead_ns = emulated_ns - WallElapsed_ns(host.pacing);
+    if (ahead_ns <= 0) return;
+    if (!watch || !pc::KeyBufferEmpty(machine.memory) || !WaitForTyping(host.frontend, ahead_ns)) {
+      break;
+    }
+    FeedKeyboard(host, machine);
+    if (!pc::KeyBufferEmpty(machine.memory)) return;
+  }
+  WaitForWallClock(host.pacing, emulated_ns);
+}
+
 }  // namespace
 
 void OpenClosedStandardDescriptors() {
@@ -142,7 +162,7 @@ void Service(Host& host, pc::Machine& machine) {
       now >= host.nextFrame_ns ? FrameCall::AtFrameTime : FrameCall::BeforeFrameTime;
   if (PresentFrame(host.frontend, machine, frame)) host.nextFrame_ns = now + kFrameInterval_ns;
   if (host.pacing.clock == ClockMode::Real && !host.pacing.unlimited && now >= host.nextSlice_ns) {
-    WaitForWallClock(host.pacing, now);
+    WaitForWallClockOrKey(host, machine);
     host.nextSlice_ns = now + kPaceSlice_ns;
   }
   PlanDeadline(host, machine);

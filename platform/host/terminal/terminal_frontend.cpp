@@ -3,10 +3,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <exception>
-#include <thread>
 
 #include "platform/host/terminal/escapes.h"
 #include "platform/host/wall_clock.h"
@@ -297,8 +295,8 @@ void PresentLastScreen(TerminalFrontend& frontend, const pc::Machine& machine) {
     return;
   }
   if (Unchanged(frontend.maker, machine, CellSizeNow(frontend))) return;
-  const std::int64_t wait_ns = NextFrameAllowed_ns(frontend.flow.budget) - WallNow_ns();
-  if (wait_ns > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(wait_ns));
+  // At once, whatever the frame rate: the key that ended the run gives the terminal back
+  // without waiting for a frame time.
   DrawScreen(frontend, machine, kLastFrameWait_ms, StatusAsk::No);
   if (!SendRest(frontend, kLastFrameWait_ms)) CutFrame(frontend);
 }
@@ -314,6 +312,17 @@ std::optional<std::uint16_t> ReadKeystroke(TerminalFrontend& frontend) {
       ReadKeystrokeFrom(frontend.input, *frontend.tty, frontend.answers, WallNow_ns());
   if (key) ++frontend.counts.keystrokes;
   return key;
+}
+
+bool WaitForTyping(TerminalFrontend& frontend, std::int64_t wait_ns) {
+  if (!KeyboardOpen(frontend) || frontend.tty->GivenBack()) return false;
+  // An introducer held is a key once the escape timeout passes: no longer wait than that.
+  if (const auto held = HeldUntil_ns(frontend.input)) {
+    wait_ns = std::min(wait_ns, std::max<std::int64_t>(0, *held - WallNow_ns()));
+  }
+  const bool came = frontend.tty->WaitForInput_ns(wait_ns) || HeldUntil_ns(frontend.input);
+  if (came) frontend.input.lastLook_ns = -1;
+  return came;
 }
 
 void DiscardTypedKeys(TerminalFrontend& frontend) {

@@ -97,6 +97,10 @@ bool KeyboardOpen(const TerminalFrontend& frontend);
 // One whole keystroke as a key word, read byte by byte and never past its own bytes, if one
 // has been typed; never waits.
 std::optional<std::uint16_t> ReadKeystroke(TerminalFrontend& frontend);
+// Waits at most wait_ns for the terminal to send something, rather than sleeping blind:
+// whether it did (then the next ReadKeystroke looks at once). False at once when the keyboard
+// is closed or the terminal given back.
+bool WaitForTyping(TerminalFrontend& frontend, std::int64_t wait_ns);
 // Drops everything typed and not read yet.
 void DiscardTypedKeys(TerminalFrontend& frontend);
 // How long the replies still on their way are waited for before the terminal is given back.

@@ -386,6 +386,13 @@ void TtySession::WaitForInput(int wait_ms) const {
   poll(&p, 1, wait_ms);
 }
 
+bool TtySession::WaitForInput_ns(std::int64_t wait_ns) const {
+  pollfd p{fd_, POLLIN, 0};
+  const timespec timeout{static_cast<time_t>(wait_ns / 1'000'000'000),
+                         static_cast<long>(wait_ns % 1'000'000'000)};
+  return ppoll(&p, 1, &timeout, nullptr) > 0 && p.revents != 0;
+}
+
 std::optional<std::uint8_t> TtySession::ReadByte() {
   pollfd p{fd_, POLLIN, 0};
   if (poll(&p, 1, 0) <= 0) return std::nullopt;

@@ -90,6 +90,9 @@ class TtySession {
   bool ByteWaiting() const;
   // Waits at most wait_ms for a byte to read.
   void WaitForInput(int wait_ms) const;
+  // Waits at most wait_ns for a byte to read (or the terminal to hang up); whether one came.
+  // A signal ends the wait early.
+  bool WaitForInput_ns(std::int64_t wait_ns) const;
   // One byte if one is there, without waiting.
   std::optional<std::uint8_t> ReadByte();
   // Whether the terminal has hung up (reads end of file or fail).

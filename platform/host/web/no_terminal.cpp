@@ -33,6 +33,9 @@ bool KeyboardOpen(const TerminalFrontend&) {
 std::optional<std::uint16_t> ReadKeystroke(TerminalFrontend&) {
   return std::nullopt;
 }
+bool WaitForTyping(TerminalFrontend&, std::int64_t) {
+  return false;
+}
 void DiscardTypedKeys(TerminalFrontend&) {}
 void StopTerminalFrontend(TerminalFrontend&, std::string_view) {}
 void SuspendTerminalFrontend(TerminalFrontend&) {}
