@@ -211,7 +211,7 @@ std::string FrontendCounts(const Frontend& frontend) {
              field("bytes", counts.bytes) + field("rateSkips", counts.rateSkips) +
              field("backlogSkips", counts.backlogSkips) + field("lateFrames", counts.lateFrames) +
              field("cutFrames", counts.cutFrames) + field("droppedFrames", counts.droppedFrames) +
-             field("keystrokes", counts.keystrokes);
+             field("keystrokes", counts.keystrokes) + terminal::ChoiceFields(*frontend.terminal);
     }
     case DisplayKind::Window: {
       const window::WindowCounts& counts = frontend.window->counts;

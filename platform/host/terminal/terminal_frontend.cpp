@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 
@@ -160,6 +161,10 @@ void DrawScreen(TerminalFrontend& frontend, const pc::Machine& machine, int wait
     made.bytes.insert(0, CellSizeQuery());
     frontend.askCellSize = false;
   }
+  const CellEncoding cells = frontend.maker.cellCache.frame.layout.encoding;
+  if (!made.shows.pixels && cells != CellEncoding::kTooSmall && cells != CellEncoding::kText) {
+    frontend.cellsDrawn = cells;
+  }
   if (made.bytes.empty()) {  // the changes did not change the look
     FrameShown(frontend.maker, made.shows);
     return;
@@ -195,6 +200,59 @@ void GiveBackTypedKeys(TerminalFrontend& frontend) {
 }
 
 }  // namespace
+
+std::string ChoiceFields(const TerminalFrontend& frontend) {
+  const auto cellsName = [](CellEncoding encoding) {
+    switch (encoding) {
+      case CellEncoding::kHalfBlock:
+        return "halfblock";
+      case CellEncoding::kQuadrant:
+        return "quadrant";
+      case CellEncoding::kBraille:
+        return "braille";
+      case CellEncoding::kAscii:
+        return "ascii";
+      case CellEncoding::kTooSmall:
+      case CellEncoding::kText:
+        break;
+    }
+    return "none";
+  };
+  const char* picture = "cells";
+  switch (frontend.maker.pixels) {
+    case PixelProtocol::Kitty:
+      picture = "kitty";
+      break;
+    case PixelProtocol::Sixel:
+      picture = "sixel";
+      break;
+    case PixelProtocol::Iterm:
+      picture = "iterm";
+      break;
+    case PixelProtocol::Auto:
+    case PixelProtocol::Cells:
+      break;
+  }
+  std::string fields = std::string(",\"picture\":\"") + picture + "\"";
+  if (frontend.maker.pixels == PixelProtocol::Cells) {
+    fields += std::string(",\"cells\":\"") + cellsName(frontend.cellsDrawn) + "\"";
+  }
+  const bool trueColour = frontend.maker.style.colourMode == ColourMode::TrueColour;
+  fields += std::string(",\"colours\":\"") + (trueColour ? "24-bit" : "16") + "\"";
+  if (frontend.asked_ns == 0) return fields;
+  fields += ",\"answers\":{";
+  bool first = true;
+  for (int kind = 0; kind < kReplyKinds; ++kind) {
+    const std::int64_t at_ns = frontend.input.firstReply_ns[kind];
+    if (at_ns == 0 || static_cast<ReplyKind>(kind) == ReplyKind::Status) continue;
+    char took[32];
+    std::snprintf(took, sizeof took, "%.1f", static_cast<double>(at_ns - frontend.asked_ns) / 1e6);
+    fields += std::string(first ? "" : ",") + "\"" + ReplyName(static_cast<ReplyKind>(kind)) +
+              "\":" + took;
+    first = false;
+  }
+  return fields + "}";
+}
 
 std::int64_t ReplyWait_ns(const TerminalFrontend& frontend) {
   std::int64_t longest_ns = frontend.flow.status.longestRoundTrip_ns;

@@ -64,6 +64,8 @@ struct TerminalFrontend {
   FrameFlow flow{};
   FrameShows goingOut{};  // what the frame in flight (flow.inFlight) shows
   TerminalInput input{};
+  // The cells the last picture of a graphics mode in cells was drawn in (kTooSmall: none yet).
+  CellEncoding cellsDrawn = CellEncoding::kTooSmall;
   bool failed = false;  // the terminal is gone: nothing more is written
   TerminalCounts counts{};
 };
@@ -103,6 +105,10 @@ std::optional<std::uint16_t> ReadKeystroke(TerminalFrontend& frontend);
 bool WaitForTyping(TerminalFrontend& frontend, std::int64_t wait_ns);
 // Drops everything typed and not read yet.
 void DiscardTypedKeys(TerminalFrontend& frontend);
+// The choice made, as trace fields (",\"picture\":\"sixel\",..."): the picture (kitty, sixel,
+// iterm, or cells and the cells drawn), the colours (16 or 24-bit), and the replies that came
+// to the start-up queries, each with the milliseconds it took.
+std::string ChoiceFields(const TerminalFrontend& frontend);
 // How long the replies still on their way are waited for before the terminal is given back.
 std::int64_t ReplyWait_ns(const TerminalFrontend& frontend);
 // Gives the terminal back (modes, cursor, main screen; the picture erased), then writes

@@ -36,6 +36,9 @@ std::optional<std::uint16_t> ReadKeystroke(TerminalFrontend&) {
 bool WaitForTyping(TerminalFrontend&, std::int64_t) {
   return false;
 }
+std::string ChoiceFields(const TerminalFrontend&) {
+  return {};
+}
 void DiscardTypedKeys(TerminalFrontend&) {}
 void StopTerminalFrontend(TerminalFrontend&, std::string_view) {}
 void SuspendTerminalFrontend(TerminalFrontend&) {}
