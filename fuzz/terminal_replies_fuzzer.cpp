@@ -6,16 +6,22 @@
 // attributes, cell and text-area sizes, status reports, XTVERSION, DECRQSS and kitty's
 // graphics answers) among whole keystrokes, paused between them or inside a reply: the keys'
 // bytes must come out exactly, in order, and the replies must all be taken, none of their
-// bytes among the keys. Then the rest of the input as raw bytes, pauses and give-ups
-// anywhere: nothing may be invented, and what is held stays bounded.
+// bytes among the keys. Then the same in time, through the terminal's input room: every
+// token cut into pieces that come less than the escape timeout apart, a lone Esc followed
+// by a pause of at least the escape timeout, and replies cut short and never finished, whose
+// bytes must be dropped at the deadline and never typed. Then the rest of the input as raw
+// bytes, pauses and give-ups anywhere: nothing may be invented, and what is held stays
+// bounded.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <string>
 
 #include "fuzz/fuzz_check.h"
+#include "platform/host/terminal/terminal_input.h"
 #include "platform/host/terminal/terminal_queries.h"
 
 namespace {
@@ -23,8 +29,13 @@ namespace {
 using host::terminal::InputPaused;
 using host::terminal::InputSplitter;
 using host::terminal::InputTimedOut;
+using host::terminal::InputWaited;
+using host::terminal::kEscapeTimeout_ns;
+using host::terminal::kReplyDeadline_ns;
 using host::terminal::SplitInput;
+using host::terminal::TakeTerminalByte;
 using host::terminal::TerminalAnswers;
+using host::terminal::TerminalInput;
 
 constexpr std::size_t kMostTokens = 48;
 // A reply held longer than this is given up on by the splitter itself.
@@ -159,6 +170,51 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::Check(gotKeys == expectedKeys, "the keys typed among the replies came out otherwise");
   fuzz::Check(answers.statusReplies == statusReports, "status reports miscounted");
   fuzz::Check(!attributes || answers.answered, "the device attributes were not taken");
+
+  // In time, through the input room: tokens in pieces, replies cut short among them.
+  {
+    TerminalInput timed;
+    TerminalAnswers timedAnswers;
+    std::string expected;
+    std::uint64_t replies = 0;
+    std::int64_t now_ns = 0;
+    const std::size_t count = input.ConsumeIntegralInRange<std::size_t>(0, kMostTokens);
+    for (std::size_t t = 0; t < count && input.remaining_bytes() > 0; ++t) {
+      const Token token = input.ConsumeBool() ? Key(input) : Reply(input);
+      // A reply cut short: at least three bytes of it (an introducer alone would be a key).
+      const bool cut =
+          !token.key && token.bytes.size() > 3 && input.ConsumeIntegral<int>() % 5 == 0;
+      const std::size_t length =
+          cut ? input.ConsumeIntegralInRange<std::size_t>(3, token.bytes.size() - 1)
+              : token.bytes.size();
+      // Pieces less than the escape timeout apart, the whole well within the deadline.
+      const std::int64_t mostGap_ns =
+          std::min<std::int64_t>(kEscapeTimeout_ns - 1, kReplyDeadline_ns / 2 / 64);
+      for (std::size_t i = 0; i < length; ++i) {
+        if (i > 0 && input.ConsumeBool()) {
+          now_ns += input.ConsumeIntegralInRange<std::int64_t>(0, mostGap_ns);
+          if (input.ConsumeBool()) InputWaited(timed, now_ns);  // a look between pieces
+        }
+        TakeTerminalByte(timed, static_cast<std::uint8_t>(token.bytes[i]), timedAnswers, now_ns);
+      }
+      if (token.key) expected += token.bytes;
+      if (!token.key && !cut) ++replies;
+      // A lone Esc is one once nothing has followed it for the escape timeout; a piece that
+      // never ends is given up at the deadline.
+      const std::int64_t pause_ns = cut              ? kReplyDeadline_ns
+                                    : token.endsRead ? kEscapeTimeout_ns
+                                                     : 0;
+      now_ns += pause_ns + input.ConsumeIntegralInRange<std::int64_t>(0, 3 * kEscapeTimeout_ns);
+      if (pause_ns > 0 || input.ConsumeBool()) InputWaited(timed, now_ns);
+      fuzz::Check(timed.splitter.held.size() <= kMostHeld, "the input holds ever more");
+    }
+    now_ns += kReplyDeadline_ns;
+    InputWaited(timed, now_ns);
+    fuzz::Check(timed.splitter.held.empty(), "bytes held past the deadline");
+    const std::string typed(timed.typed.begin(), timed.typed.end());
+    fuzz::Check(typed == expected, "in time, the keys typed came out otherwise");
+    fuzz::Check(timed.repliesTaken == replies, "in time, the replies were miscounted");
+  }
 
   // The rest as raw bytes, with pauses and give-ups anywhere.
   keys.clear();

@@ -47,6 +47,31 @@ void TakeResize(TerminalFrontend& frontend) {
   }
 }
 
+// The replies awaited: the start-up queries' until the device attributes come, the status
+// request's after a frame; only from a terminal that has shown it answers.
+bool AnswersAtAll(const TerminalFrontend& frontend) {
+  return KeyboardOpen(frontend) && frontend.input.repliesTaken > 0;
+}
+bool QueriesOutstanding(const TerminalFrontend& frontend) {
+  return AnswersAtAll(frontend) && frontend.asked_ns != 0 && !frontend.answers.answered;
+}
+bool StatusOutstanding(const TerminalFrontend& frontend) {
+  const StatusFlow& status = frontend.flow.status;
+  return AnswersAtAll(frontend) && status.outstanding &&
+         frontend.answers.statusReplies == status.replies;
+}
+bool RepliesOutstanding(const TerminalFrontend& frontend) {
+  return QueriesOutstanding(frontend) || StatusOutstanding(frontend);
+}
+
+// Tells the terminal session which replies are on their way, for a restore from a signal
+// handler.
+void NoteRepliesAwaited(TerminalFrontend& frontend) {
+  if (frontend.tty == nullptr) return;
+  frontend.tty->SetRepliesAwaited(StatusOutstanding(frontend) ? 1 : 0, QueriesOutstanding(frontend),
+                                  static_cast<int>(ReplyWait_ns(frontend) / 1'000'000));
+}
+
 // Sends the queries and reads what comes back until the last reply is in or the time is up.
 // Key bytes that come meanwhile are kept; a reply still on its way is taken when it comes.
 void AskTerminal(TerminalFrontend& frontend, int wait_ms, bool multiplexer) {
@@ -61,15 +86,7 @@ void AskTerminal(TerminalFrontend& frontend, int wait_ms, bool multiplexer) {
     if (left_ms <= 0) break;
     tty.WaitForInput(static_cast<int>(left_ms));
   }
-}
-
-// The replies awaited: the start-up queries' until the device attributes come, the status
-// request's after a frame; only from a terminal that has shown it answers.
-bool RepliesOutstanding(const TerminalFrontend& frontend) {
-  if (!KeyboardOpen(frontend)) return false;
-  const bool queries = frontend.asked_ns != 0 && !frontend.answers.answered;
-  const bool answers = frontend.input.repliesTaken > 0;
-  return answers && (queries || frontend.flow.status.outstanding);
+  NoteRepliesAwaited(frontend);
 }
 
 // Before the terminal is given back: its replies still on their way are read here, in raw
@@ -82,11 +99,12 @@ void AwaitOutstandingReplies(TerminalFrontend& frontend) {
   for (;;) {
     ReadWaiting(frontend.input, tty, frontend.answers, WallNow_ns());
     TakeStatusReply(frontend.flow.status, frontend.answers.statusReplies, WallNow_ns());
-    if (!RepliesOutstanding(frontend)) return;
+    if (!RepliesOutstanding(frontend)) break;
     const std::int64_t left_ms = (deadline_ns - WallNow_ns() + 999'999) / 1'000'000;
-    if (left_ms <= 0) return;
+    if (left_ms <= 0) break;
     tty.WaitForInput(static_cast<int>(left_ms));
   }
+  tty.SetRepliesAwaited(0, false, 0);  // waited for already
 }
 
 // The frame is all out: the terminal shows it.
@@ -109,6 +127,7 @@ WriteOutcome WriteFrameBytes(TerminalFrontend& frontend, FrameInFlight& frame, i
                                                   : tty.ContinueFrame(bytes, wait_ms, &written);
   frontend.counts.bytes = tty.BytesWritten();
   BytesWent(status, frame, written, frontend.answers.statusReplies, WallNow_ns());
+  NoteRepliesAwaited(frontend);
   if (outcome == WriteOutcome::Written && !frame.rest.empty()) outcome = WriteOutcome::Cut;
   return outcome;
 }
@@ -123,7 +142,9 @@ bool ReadStatusReply(TerminalFrontend& frontend) {
     ReadUntilStatusReply(frontend.input, *frontend.tty, frontend.answers, status.replies,
                          WallNow_ns());
   }
-  return TakeStatusReply(status, frontend.answers.statusReplies, WallNow_ns());
+  const bool in = TakeStatusReply(status, frontend.answers.statusReplies, WallNow_ns());
+  NoteRepliesAwaited(frontend);
+  return in;
 }
 
 // Writes more of the frame in flight, waiting at most wait_ms. True when none is left.
@@ -244,11 +265,11 @@ std::string ChoiceFields(const TerminalFrontend& frontend) {
   bool first = true;
   for (int kind = 0; kind < kReplyKinds; ++kind) {
     const std::int64_t at_ns = frontend.input.firstReply_ns[kind];
-    if (at_ns == 0 || static_cast<ReplyKind>(kind) == ReplyKind::Status) continue;
+    const auto reply = static_cast<ReplyKind>(kind);
+    if (at_ns == 0 || reply == ReplyKind::Status || reply == ReplyKind::Other) continue;
     char took[32];
     std::snprintf(took, sizeof took, "%.1f", static_cast<double>(at_ns - frontend.asked_ns) / 1e6);
-    fields += std::string(first ? "" : ",") + "\"" + ReplyName(static_cast<ReplyKind>(kind)) +
-              "\":" + took;
+    fields += std::string(first ? "" : ",") + "\"" + ReplyName(reply) + "\":" + took;
     first = false;
   }
   return fields + "}";
@@ -366,8 +387,10 @@ bool KeyboardOpen(const TerminalFrontend& frontend) {
 std::optional<std::uint16_t> ReadKeystroke(TerminalFrontend& frontend) {
   if (!KeyboardOpen(frontend) || frontend.tty->GivenBack()) return std::nullopt;
   if (!LookForKeys(frontend.input, CoarseNow_ns())) return std::nullopt;
+  const std::uint64_t replies = frontend.input.repliesTaken;
   const std::optional<std::uint16_t> key =
       ReadKeystrokeFrom(frontend.input, *frontend.tty, frontend.answers, WallNow_ns());
+  if (frontend.input.repliesTaken != replies) NoteRepliesAwaited(frontend);
   if (key) ++frontend.counts.keystrokes;
   return key;
 }

@@ -141,7 +141,7 @@ void EndString(InputSplitter& splitter, std::size_t terminatorBytes, TerminalAns
   const ReplyKind kind = whole[1] == '_' ? TakeApplicationString(body, answers)
                                          : TakeDeviceControlString(body, answers);
   Drop(splitter);
-  splitter.taken = kind;
+  splitter.taken = kind == ReplyKind::None ? ReplyKind::Other : kind;
 }
 
 void EndControlSequence(InputSplitter& splitter, TerminalAnswers& answers,
@@ -156,7 +156,7 @@ void EndControlSequence(InputSplitter& splitter, TerminalAnswers& answers,
   const ReplyKind kind =
       TakeControlSequence(marker, csi.substr(first, csi.size() - 1 - first), csi.back(), answers);
   Drop(splitter);
-  splitter.taken = kind;
+  splitter.taken = kind == ReplyKind::None ? ReplyKind::Other : kind;
 }
 
 }  // namespace
@@ -181,6 +181,8 @@ const char* ReplyName(ReplyKind kind) {
       return "attributes";
     case ReplyKind::Status:
       return "status";
+    case ReplyKind::Other:
+      return "other";
     case ReplyKind::None:
       break;
   }

@@ -30,7 +30,8 @@ enum class ReplyKind {
   Capability,  // XTGETTCAP (DCS 1 + r ... ST, or 0 + r refused)
   Attributes,  // the primary device attributes (CSI ? ... c)
   Status,      // the status report (CSI 0 n)
-  None,        // no reply of these (or none taken yet)
+  Other,       // a reply to nothing asked, or not understood: taken all the same
+  None,        // no reply taken
 };
 inline constexpr int kReplyKinds = static_cast<int>(ReplyKind::None);
 // "kitty", "version", ...: the trace's names.

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <ctime>
 #include <stdexcept>
 #include <system_error>
 
@@ -34,6 +35,10 @@ termios gSavedTermios{};
 std::atomic<bool> gResized{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 bool gSessionOpen = false;
+// The replies the terminal still owes (SetRepliesAwaited), read by the handlers' restore.
+volatile std::sig_atomic_t gStatusAwaited = 0;      // status replies (CSI 0 n)
+volatile std::sig_atomic_t gAttributesAwaited = 0;  // the device attributes (CSI ? ... c)
+volatile std::sig_atomic_t gReplyWait_ms = 0;
 // The restore sequence in force: kRestoreScreen, with SetPictureErase's bytes after the CAN.
 char gRestoreBytes[kRestoreRoom] = {};
 std::size_t gRestoreLength = 0;
@@ -224,6 +229,58 @@ std::string_view RestoreSequence() {
   return {gRestoreBytes, gRestoreLength};
 }
 
+namespace {
+
+std::int64_t MonotonicNow_ms() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+}
+
+// Reads what the terminal sends, and drops it, until the replies awaited have come or their
+// wait has passed. Only poll, read and clock_gettime, so that a signal handler may call it;
+// keys typed meanwhile are lost with the rest.
+void DrainAwaitedReplies(int fd) {
+  int status = gStatusAwaited;
+  int attributes = gAttributesAwaited;
+  gStatusAwaited = 0;
+  gAttributesAwaited = 0;
+  if (status + attributes <= 0) return;
+  const std::int64_t deadline_ms = MonotonicNow_ms() + gReplyWait_ms;
+  enum { kNone, kEscape, kControl, kPrivate } state = kNone;
+  for (;;) {
+    const std::int64_t left_ms = deadline_ms - MonotonicNow_ms();
+    if (left_ms <= 0) return;
+    pollfd p{fd, POLLIN, 0};
+    const int ready = poll(&p, 1, static_cast<int>(left_ms));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0 || (p.revents & POLLIN) == 0) return;
+    char bytes[256];
+    const ssize_t n = read(fd, bytes, sizeof bytes);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) return;
+    for (ssize_t i = 0; i < n; ++i) {
+      const char c = bytes[i];
+      const bool parameter = (c >= '0' && c <= '9') || c == ';';
+      if (c == '\x1b') {
+        state = kEscape;
+      } else if (state == kEscape) {
+        state = c == '[' ? kControl : kNone;
+      } else if (state == kControl && (parameter || c == '?')) {
+        if (c == '?') state = kPrivate;
+      } else if (state == kPrivate && parameter) {
+      } else {
+        if (state == kControl && c == 'n') --status;
+        if (state == kPrivate && c == 'c') --attributes;
+        state = kNone;
+      }
+    }
+    if (status <= 0 && attributes <= 0) return;
+  }
+}
+
+}  // namespace
+
 void RestoreTerminal() {
   if (gRestoreArmed == 0) return;
   gRestoreArmed = 0;
@@ -237,6 +294,8 @@ void RestoreTerminal() {
     else if (n < 0 && errno != EINTR)
       break;
   }
+  // Still raw: the replies on their way are read here rather than by the shell.
+  DrainAwaitedReplies(gRestoreFd);
   tcsetattr(gRestoreFd, TCSANOW, &gSavedTermios);
   errno = savedErrno;
 }
@@ -336,6 +395,12 @@ TtySession::~TtySession() {
   gRestoreFd = -1;
   gSessionOpen = false;
   close(fd_);
+}
+
+void TtySession::SetRepliesAwaited(int statusReplies, bool attributes, int wait_ms) {
+  gReplyWait_ms = wait_ms;
+  gStatusAwaited = statusReplies;
+  gAttributesAwaited = attributes ? 1 : 0;
 }
 
 void TtySession::SetPictureErase(std::string_view erase) {

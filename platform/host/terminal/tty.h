@@ -54,9 +54,10 @@ struct WindowPixels {
   int height_px = 0;
 };
 
-// Gives the terminal of the open session (if any) its state back: the restore sequence and
-// the saved termios. Uses only write() and tcsetattr(), so a signal handler may call it;
-// calling it again does nothing.
+// Gives the terminal of the open session (if any) its state back: the restore sequence, then
+// (still in raw mode) the replies awaited read and dropped (SetRepliesAwaited, for their wait
+// at most), then the saved termios. Uses only write(), poll(), read(), clock_gettime() and
+// tcsetattr(), so a signal handler may call it; calling it again does nothing.
 void RestoreTerminal();
 
 // Opens the terminal, saves its termios and puts it in raw mode (no echo, no line editing,
@@ -102,6 +103,10 @@ class TtySession {
   // Puts bytes read and not used back into the terminal's input (TIOCSTI), after what is
   // still there, for whoever reads it next; where the system does not allow it they are lost.
   void GiveBackInput(std::string_view bytes);
+  // The replies the terminal still owes, for RestoreTerminal from a signal handler: status
+  // replies, and the device attributes that end the start-up replies; waited for wait_ms at
+  // most.
+  void SetRepliesAwaited(int statusReplies, bool attributes, int wait_ms);
   // Bytes the restore sequence sends right after its CAN, also from the signal handlers:
   // what erases a picture of real pixels from the screen. At most 96 bytes.
   void SetPictureErase(std::string_view erase);
