@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "platform/host/signals.h"
 #include "platform/host/terminal/terminal_frontend.h"
 #include "platform/host/web/web_frontend.h"
 #include "platform/host/window/screensaver.h"
@@ -47,6 +48,7 @@ bool StartFrontend(Frontend& frontend, DisplayKind kind, const Options& options,
       terminal::TerminalStartOptions start;
       start.pixels = options.pixels;
       start.cells = options.cells;
+      start.interrupt = &gSignalsPending;  // a signal in the start-up wait is taken at once
       terminal::TtyOptions tty;
       tty.signalKeysUnlessStdin = true;
       if (!terminal::StartTerminalFrontend(*frontend.terminal, tty, error, start)) {

@@ -74,12 +74,14 @@ void NoteRepliesAwaited(TerminalFrontend& frontend) {
 
 // Sends the queries and reads what comes back until the last reply is in or the time is up.
 // Key bytes that come meanwhile are kept; a reply still on its way is taken when it comes.
-void AskTerminal(TerminalFrontend& frontend, int wait_ms, bool multiplexer) {
+void AskTerminal(TerminalFrontend& frontend, int wait_ms, bool multiplexer,
+                 const volatile std::sig_atomic_t* interrupt) {
   TtySession& tty = *frontend.tty;
   const std::int64_t deadline_ns = WallNow_ns() + std::int64_t{wait_ms} * 1'000'000;
   if (!tty.WriteAll(QueryBytes(multiplexer))) return;
   frontend.asked_ns = WallNow_ns();
-  while (!frontend.answers.answered && !tty.InputClosed()) {
+  while (!frontend.answers.answered && !tty.InputClosed() &&
+         (interrupt == nullptr || *interrupt == 0)) {
     const std::int64_t now_ns = WallNow_ns();
     if (ReadWaiting(frontend.input, tty, frontend.answers, now_ns) > 0) continue;
     const std::int64_t left_ms = (deadline_ns - now_ns + 999'999) / 1'000'000;
@@ -296,7 +298,7 @@ bool StartTerminalFrontend(TerminalFrontend& frontend, const TtyOptions& options
   const bool multiplexer = UnderMultiplexer(environment);
   // A terminal that shows no display is asked nothing either.
   if (start.queryWait_ms > 0 && options.screen) {
-    AskTerminal(frontend, start.queryWait_ms, multiplexer);
+    AskTerminal(frontend, start.queryWait_ms, multiplexer, start.interrupt);
   }
   const PixelProtocol pixels = ChoosePixelProtocol(start.pixels, frontend.answers, environment);
   StartFrameMaker(frontend.maker, pixels, start.cells, frontend.answers,

@@ -6,6 +6,7 @@
 // requests, the pace) and frame_maker.h (what is shown, the frames' bytes).
 #pragma once
 
+#include <csignal>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -44,6 +45,9 @@ struct TerminalStartOptions {
   int queryWait_ms = kQueryWait_ms;
   // TERM, TERM_PROGRAM and TMUX; unset: the process's own.
   std::optional<TerminalEnvironment> environment;
+  // When given, the wait for the replies ends once this is non-zero (the run's signals are
+  // pending: the run takes them at once).
+  const volatile std::sig_atomic_t* interrupt = nullptr;
 };
 
 // Before the terminal is given back, the replies still on their way are waited for, in raw
