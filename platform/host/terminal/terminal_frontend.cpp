@@ -420,6 +420,9 @@ void DiscardTypedKeys(TerminalFrontend& frontend) {
 
 void StopTerminalFrontend(TerminalFrontend& frontend, std::string_view text) {
   if (frontend.tty == nullptr) return;
+  // The screen first, so that the user has it back at once; the modes only once the replies
+  // on their way are in.
+  frontend.tty->GiveScreenBack();
   GiveBackTypedKeys(frontend);
   frontend.tty->Restore();
   // From the background the text would only stop the process (TOSTOP) or mix with another's.
@@ -432,6 +435,7 @@ void SuspendTerminalFrontend(TerminalFrontend& frontend) {
   if (frontend.tty == nullptr) return;
   // The replies on their way are read now, not by the shell; keys typed meanwhile are kept
   // for when the run goes on.
+  frontend.tty->GiveScreenBack();
   AwaitOutstandingReplies(frontend);
   frontend.tty->Restore();
   frontend.counts.bytes = frontend.tty->BytesWritten();

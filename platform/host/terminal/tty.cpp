@@ -344,8 +344,8 @@ void TtySession::EnterScreen() {
   if (entered > 0) bytesWritten_ += static_cast<std::uint64_t>(entered);
 }
 
-void TtySession::RestoreWithSignalsBlocked() {
-  if (gRestoreArmed == 0) return;
+void TtySession::ScreenBackWithSignalsBlocked() {
+  if (gRestoreArmed == 0 || screenBack_) return;
   if (screen_) {
     const std::string_view restore = RestoreSequence();
     const std::string_view tail =
@@ -354,9 +354,21 @@ void TtySession::RestoreWithSignalsBlocked() {
     if (n > 0) bytesWritten_ += static_cast<std::uint64_t>(n);
   }
   frameCut_ = false;
+  screenBack_ = true;
+  gRestoreScreen = 0;  // a handler's restore now gives back the modes only
+}
+
+void TtySession::RestoreWithSignalsBlocked() {
+  if (gRestoreArmed == 0) return;
+  ScreenBackWithSignalsBlocked();
   gRestoreArmed = 0;
   givenBack_ = true;
   tcsetattr(fd_, TCSANOW, &saved_);
+}
+
+void TtySession::GiveScreenBack() {
+  const AllSignalsBlocked blocked;
+  ScreenBackWithSignalsBlocked();
 }
 
 void TtySession::Restore() {
@@ -380,6 +392,8 @@ bool TtySession::TakeBack() {
   MakeRaw(raw, signalKeys_);
   if (tcsetattr(fd_, TCSANOW, &raw) != 0) return false;
   gSavedTermios = saved_;
+  screenBack_ = false;
+  gRestoreScreen = screen_ ? 1 : 0;
   gRestoreArmed = 1;
   givenBack_ = false;
   EnterScreen();

@@ -142,6 +142,10 @@ class TtySession {
   // that text can still be written on the user's own screen. Calling it again does nothing.
   // Works from the background too (a stop for job control).
   void Restore();
+  // Gives the screen back as Restore does (the restore sequence) but keeps raw mode, so that
+  // what the terminal still sends is read rather than echoed or left for the shell; Restore
+  // then gives the modes back.
+  void GiveScreenBack();
   // Whether Restore has given the terminal back (and TakeBack has not taken it again).
   bool GivenBack() const { return givenBack_; }
   // Whether the process is in the terminal's foreground, or the terminal has no job control:
@@ -158,11 +162,13 @@ class TtySession {
   bool screen_ = true;
   bool signalKeys_ = false;  // ISIG stays on in raw mode
   bool givenBack_ = false;
+  bool screenBack_ = false;  // the restore sequence written, the modes still raw
   bool inputClosed_ = false;
   bool frameCut_ = false;
   bool handlersInstalled_ = false;
   std::uint64_t bytesWritten_ = 0;
 
+  void ScreenBackWithSignalsBlocked();
   void RestoreWithSignalsBlocked();
   // The alternate screen and the hidden cursor, for a session with a screen.
   void EnterScreen();
