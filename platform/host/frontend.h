@@ -64,8 +64,9 @@ bool HasKeyboard(const Frontend& frontend);
 bool FrameGoingOut(const Frontend& frontend);
 inline constexpr std::int64_t kFrameGoingOutLook_ns = 1'000'000;
 // Waits at most wait_ns for the user to type, watching the keyboard rather than sleeping
-// blind: whether something came (or may be read now) before the time was up. False at once
-// for a frontend whose keyboard cannot be waited on (the window's, a closed one).
+// blind: whether something came before the time was up (the next ReadKeystroke reads it).
+// False at once for a frontend whose keyboard cannot be waited on (the window's, a closed
+// one), or whose input waiting was told of already and not read since.
 bool WaitForTyping(Frontend& frontend, std::int64_t wait_ns);
 // One whole keystroke from the user if one is waiting, as a key word; never waits (a page
 // paused at the machine's time waits for the page).

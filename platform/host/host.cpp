@@ -64,23 +64,18 @@ void TakeSignals(Host& host, const pc::Machine& machine) {
   if (continued || host.givenBack) host.givenBack = !ResumeFrontend(host.frontend);
 }
 
-// Waits until the wall clock has caught up with emulated time, watching the keyboard: a key
-// typed meanwhile goes into the BIOS buffer at once, and the program runs on to see it (the
-// pace catches up at the next slice). Sleeps blind while a key is already in the buffer, or
-// the keyboard is not the program's console.
-void WaitForWallClockOrKey(Host& host, pc::Machine& machine) {
+// Waits until the wall clock has caught up with emulated time, watching the keyboard: when
+// the user types meanwhile, the wait ends and the program runs on to its next key poll,
+// which reads the key (the pace catches up at the next slice). Sleeps blind while a key is
+// already in the BIOS buffer, or the keyboard is not the program's console.
+void WaitForWallClockOrKey(Host& host, const pc::Machine& machine) {
   const std::int64_t emulated_ns = machine.timer.now_ns;
   if (host.pacing.clock != ClockMode::Real) return;
-  const bool watch = machine.dos.stdinIsConsole && !NothingToFeed(host);
-  for (;;) {
-    const std::int64_t ahead_ns = emulated_ns - WallElapsed_ns(host.pacing);
-    if (ahead_ns <= 0) return;
-    if (!watch || !pc::KeyBufferEmpty(machine.memory) || !WaitForTyping(host.frontend, ahead_ns)) {
-      break;
-    }
-    FeedKeyboard(host, machine);
-    if (!pc::KeyBufferEmpty(machine.memory)) return;
-  }
+  const std::int64_t ahead_ns = emulated_ns - WallElapsed_ns(host.pacing);
+  if (ahead_ns <= 0) return;
+  const bool watch =
+      machine.dos.stdinIsConsole && !NothingToFeed(host) && pc::KeyBufferEmpty(machine.memory);
+  if (watch && WaitForTyping(host.frontend, ahead_ns)) return;
   WaitForWallClock(host.pacing, emulated_ns);
 }
 

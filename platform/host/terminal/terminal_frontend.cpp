@@ -399,13 +399,18 @@ std::optional<std::uint16_t> ReadKeystroke(TerminalFrontend& frontend) {
 
 bool WaitForTyping(TerminalFrontend& frontend, std::int64_t wait_ns) {
   if (!KeyboardOpen(frontend) || frontend.tty->GivenBack()) return false;
-  // An introducer held is a key once the escape timeout passes: no longer wait than that.
-  if (const auto held = HeldUntil_ns(frontend.input)) {
-    wait_ns = std::min(wait_ns, std::max<std::int64_t>(0, *held - WallNow_ns()));
+  TtySession& tty = *frontend.tty;
+  // Bytes already waiting and told of, which the program has not read yet, are no news: the
+  // wait is the wall clock's (else a program that reads no keys now would never wait).
+  const std::size_t waiting = tty.BytesWaiting();
+  if (waiting == 0) {
+    if (!tty.WaitForInput_ns(wait_ns)) return false;
+  } else if (waiting == frontend.waitingToldOf) {
+    return false;
   }
-  const bool came = frontend.tty->WaitForInput_ns(wait_ns) || HeldUntil_ns(frontend.input);
-  if (came) frontend.input.lastLook_ns = -1;
-  return came;
+  frontend.waitingToldOf = tty.BytesWaiting();
+  frontend.input.lastLook_ns = -1;  // the next ReadKeystroke looks at once
+  return true;
 }
 
 void DiscardTypedKeys(TerminalFrontend& frontend) {

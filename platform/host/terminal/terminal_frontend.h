@@ -70,7 +70,8 @@ struct TerminalFrontend {
   TerminalInput input{};
   // The cells the last picture of a graphics mode in cells was drawn in (kTooSmall: none yet).
   CellEncoding cellsDrawn = CellEncoding::kTooSmall;
-  bool failed = false;  // the terminal is gone: nothing more is written
+  std::size_t waitingToldOf = 0;  // bytes waiting when WaitForTyping last told of input
+  bool failed = false;            // the terminal is gone: nothing more is written
   TerminalCounts counts{};
 };
 
@@ -104,8 +105,9 @@ bool KeyboardOpen(const TerminalFrontend& frontend);
 // has been typed; never waits.
 std::optional<std::uint16_t> ReadKeystroke(TerminalFrontend& frontend);
 // Waits at most wait_ns for the terminal to send something, rather than sleeping blind:
-// whether it did (then the next ReadKeystroke looks at once). False at once when the keyboard
-// is closed or the terminal given back.
+// whether it did (then the next ReadKeystroke looks at once). Nothing is read. False at once
+// when the keyboard is closed, the terminal given back, or the bytes waiting are those told
+// of last time.
 bool WaitForTyping(TerminalFrontend& frontend, std::int64_t wait_ns);
 // Drops everything typed and not read yet.
 void DiscardTypedKeys(TerminalFrontend& frontend);

@@ -460,6 +460,12 @@ bool TtySession::ByteWaiting() const {
   return poll(&p, 1, 0) > 0 && (p.revents & POLLIN) != 0;
 }
 
+std::size_t TtySession::BytesWaiting() const {
+  int waiting = 0;
+  if (ioctl(fd_, FIONREAD, &waiting) != 0 || waiting < 0) return 0;
+  return static_cast<std::size_t>(waiting);
+}
+
 void TtySession::WaitForInput(int wait_ms) const {
   pollfd p{fd_, POLLIN, 0};
   poll(&p, 1, wait_ms);

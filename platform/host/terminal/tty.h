@@ -89,6 +89,8 @@ class TtySession {
 
   // Whether a byte can be read now.
   bool ByteWaiting() const;
+  // How many bytes can be read now (FIONREAD).
+  std::size_t BytesWaiting() const;
   // Waits at most wait_ms for a byte to read.
   void WaitForInput(int wait_ms) const;
   // Waits at most wait_ns for a byte to read (or the terminal to hang up); whether one came.
