@@ -55,9 +55,12 @@ bool AnswersAtAll(const TerminalFrontend& frontend) {
 bool QueriesOutstanding(const TerminalFrontend& frontend) {
   return AnswersAtAll(frontend) && frontend.asked_ns != 0 && !frontend.answers.answered;
 }
+// A status reply is awaited from a terminal that answers them, or has not yet been waited
+// for in vain.
 bool StatusOutstanding(const TerminalFrontend& frontend) {
   const StatusFlow& status = frontend.flow.status;
   return AnswersAtAll(frontend) && status.outstanding &&
+         (status.answering || status.unanswered == 0) &&
          frontend.answers.statusReplies == status.replies;
 }
 bool RepliesOutstanding(const TerminalFrontend& frontend) {
