@@ -115,7 +115,7 @@ void Sixel(ScriptedTerminal& s) {
   s.persona.version = "XTerm(390)";
 }
 
-Case StartupLate(const char* name, int delay_ms, const char* pending = nullptr) {
+Case StartupLate(const char* name, int delay_ms) {
   Case c{name, {}, [delay_ms](ScriptedTerminal& s) {
            Sixel(s);
            s.startup.delay_ms = delay_ms;
@@ -123,7 +123,6 @@ Case StartupLate(const char* name, int delay_ms, const char* pending = nullptr) 
          }};
   c.protocol = "sixel";
   c.nothingLeft = true;
-  c.pending = pending;
   return c;
 }
 
@@ -144,14 +143,15 @@ Case Exits(const char* name, std::vector<std::string> args, int code) {
   return c;
 }
 
-Case EndedByKey(const char* name, std::function<void(ScriptedTerminal&)> script,
-                const char* pending = nullptr) {
+// Ended by a key (at 1.5 s, unless the script types its own), with nothing left for the
+// shell.
+Case EndedByKey(const char* name, std::function<void(ScriptedTerminal&)> script) {
   Case c{name, {}, [script](ScriptedTerminal& s) {
            script(s);
-           s.actions.push_back(Action::Keys("x", 1500));
+           if (s.actions.empty()) s.actions.push_back(Action::Keys("x", 1500));
          }};
   c.endedByTheKey = true;
-  c.pending = pending;
+  c.nothingLeft = true;
   return c;
 }
 
@@ -166,27 +166,55 @@ INSTANTIATE_TEST_SUITE_P(
         Signalled("SigtermAt100msToASilentTerminal", SIGTERM, 100, true),
         // Start-up replies late: the terminal is still found to draw sixel.
         StartupLate("StartupRepliesAt0ms", 0), StartupLate("StartupRepliesAt100ms", 100),
-        StartupLate("StartupRepliesAt300ms", 300, "start-up waits for the DA1 reply up to 1 s"),
-        StartupLate("StartupRepliesAt500ms", 500, "start-up waits for the DA1 reply up to 1 s"),
+        StartupLate("StartupRepliesAt300ms", 300), StartupLate("StartupRepliesAt500ms", 500),
+        // Later than the wait: cells, and the replies that come during the run are no keys
+        // and are not left for the shell.
+        [] {
+          Case c{"StartupRepliesAfterTheWait", {}, [](ScriptedTerminal& s) {
+                   Sixel(s);
+                   s.startup.delay_ms = 1300;
+                   s.actions = {Action::Keys("x", 2200)};
+                 }};
+          c.protocol = "cells";
+          c.nothingLeft = true;
+          c.endedByTheKey = true;
+          return c;
+        }(),
+        // A key before the start-up replies: it is kept, the replies still choose sixel,
+        // and it ends the maze once drawn.
+        [] {
+          Case c{"KeyBeforeTheStartupReplies", {}, [](ScriptedTerminal& s) {
+                   Sixel(s);
+                   s.startup.delay_ms = 300;
+                   s.actions = {Action::Keys("x", 50)};
+                 }};
+          c.protocol = "sixel";
+          c.nothingLeft = true;
+          return c;
+        }(),
+        // Replies garbled in transit (each cut to its first half): the device attributes
+        // never come, the wait ends at its second, and the pieces are neither keys nor left.
+        EndedByKey("StartupRepliesCutShort",
+                   [](ScriptedTerminal& s) {
+                     Sixel(s);
+                     s.startup.cutShort = true;
+                     s.actions = {Action::Keys("x", 2000)};
+                   }),
         // Replies in pieces or on a slow line are not keys: only the key ends the maze.
-        EndedByKey(
-            "RepliesIn7BytePieces20msApart",
-            [](ScriptedTerminal& s) {
-              Sixel(s);
-              for (ReplyTiming* timing : {&s.startup, &s.status}) {
-                timing->pieceBytes = 7;
-                timing->pieceGap_ms = 20;
-              }
-            },
-            "replies held whole for the whole run"),
-        EndedByKey(
-            "RepliesAt300BytesASecond",
-            [](ScriptedTerminal& s) {
-              Sixel(s);
-              s.startup.bytesPerSecond = 300;
-              s.status.bytesPerSecond = 300;
-            },
-            "replies held whole for the whole run; a lone ESC waits out its escape timeout"),
+        EndedByKey("RepliesIn7BytePieces20msApart",
+                   [](ScriptedTerminal& s) {
+                     Sixel(s);
+                     for (ReplyTiming* timing : {&s.startup, &s.status}) {
+                       timing->pieceBytes = 7;
+                       timing->pieceGap_ms = 20;
+                     }
+                   }),
+        EndedByKey("RepliesAt300BytesASecond",
+                   [](ScriptedTerminal& s) {
+                     Sixel(s);
+                     s.startup.bytesPerSecond = 300;
+                     s.status.bytesPerSecond = 300;
+                   }),
         // A key while a status reply is on its way: the reply does not land in the shell.
         [] {
           Case c{"KeyBeforeALateStatusReply", {}, [](ScriptedTerminal& s) {
@@ -194,7 +222,6 @@ INSTANTIATE_TEST_SUITE_P(
                    s.actions = {KeyAfterFirstFrame(20)};
                  }};
           c.nothingLeft = true;
-          c.pending = "outstanding replies waited out before the terminal is given back";
           return c;
         }(),
         // A stop while the terminal is being set up stops the run with the terminal given
@@ -208,11 +235,12 @@ INSTANTIATE_TEST_SUITE_P(
           c.endedByTheKey = true;
           return c;
         }(),
-        // Closing a multiplexer's window: the kernel's hang-up and the shell's, back to back.
+        // Closing a multiplexer's window: the kernel's hang-up and the shell's, back to back
+        // (in the same look of the harness: a run ends within a millisecond of the first).
         [] {
           Case c{"DoubleSighup", {}, [](ScriptedTerminal& s) {
                    s.actions = {Action::Signal(SIGHUP, 200).AfterOutput(kFirstFrame),
-                                Action::Signal(SIGHUP, 201).AfterOutput(kFirstFrame)};
+                                Action::Signal(SIGHUP, 200).AfterOutput(kFirstFrame)};
                  }};
           c.code = 128 + SIGHUP;
           c.killed = true;

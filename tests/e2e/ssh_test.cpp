@@ -35,14 +35,8 @@ bool Accepts(int port) {
   return WaitForExit(Spawn({"bash", "-c", probe})) == 0;
 }
 
-// MAZEWALK_RUN_PENDING=1 checks what is pending too.
-bool RunPending() {
-  return std::getenv("MAZEWALK_RUN_PENDING") != nullptr;
-}
-
 struct Link {
   int roundTrip_ms;
-  const char* sixelPending;  // why sixel cannot be chosen yet at this round trip, if so
 };
 
 void PrintTo(const Link& link, std::ostream* out) {
@@ -126,21 +120,11 @@ TEST_P(OverSsh, ASixelTerminalGetsSixelAndTheKeyGivesItBackAtOnce) {
   // About one round trip: the key's way there and the restore's way back, with time to
   // spare for a loaded machine.
   EXPECT_LT(keyToBack_ms, roundTrip_ms + 500);
-  const char* sixelPending = GetParam().sixelPending;
-  if (sixelPending == nullptr || RunPending()) {
-    EXPECT_EQ(PictureProtocol(run.output), "sixel");
-  }
-  if (!RunPending()) {
-    GTEST_SKIP() << "pending: outstanding replies waited out before the terminal is given back"
-                 << (sixelPending != nullptr ? "; " : "")
-                 << (sixelPending != nullptr ? sixelPending : "");
-  }
+  EXPECT_EQ(PictureProtocol(run.output), "sixel");
   EXPECT_EQ(Visible(leftover), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(RoundTrips, OverSsh,
-                         testing::Values(Link{100, nullptr},
-                                         Link{300, "start-up waits for the DA1 reply up to 1 s"}),
+INSTANTIATE_TEST_SUITE_P(RoundTrips, OverSsh, testing::Values(Link{100}, Link{300}),
                          [](const testing::TestParamInfo<Link>& p) {
                            return std::to_string(p.param.roundTrip_ms) + "ms";
                          });
