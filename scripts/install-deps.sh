@@ -15,8 +15,8 @@ case "${1:-}" in
   # The tests also run mazewalk in tmux and GNU screen, in xterm and kitty on a private X
   # server, under xscreensaver and over SSH on loopback (a private sshd, and the client),
   # drive the completions of bash, zsh and fish, read the manual page, check the x86 core
-  # against Unicorn, run the WebAssembly build in node and the page in Chromium; CI builds with
-  # clang (14, and 16 for the fuzzers), runs the default build on an emulated older
+  # against Unicorn, run the WebAssembly build in node and the page in Chromium; CI builds
+  # with clang (14, and 16 for the fuzzers), runs the default build on an emulated older
   # processor, clones the repository afresh and checks the Debian package, its desktop
   # entry and metainfo.
   tests)   set -- g++ cmake ninja-build pkg-config libpng-dev zlib1g-dev libsdl2-dev \
