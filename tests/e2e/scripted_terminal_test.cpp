@@ -33,7 +33,6 @@ struct Case {
   bool nothingLeft = false;         // 0 bytes left for the shell
   bool endedByTheKey = false;       // the run went on until the last action, a key
   bool stopsWithModesBack = false;  // it was stopped, with the shell's modes back
-  const char* pending = nullptr;    // why it cannot pass yet: the work it waits for
 
   Case(const char* name_, std::vector<std::string> args_,
        std::function<void(ScriptedTerminal&)> script_)
@@ -52,10 +51,6 @@ class ScriptedTerminalRun : public testing::TestWithParam<Case> {};
 
 TEST_P(ScriptedTerminalRun, EndsInTimeWithTheTerminalAndTraceWhole) {
   const Case& c = GetParam();
-  // MAZEWALK_RUN_PENDING=1 runs the pending cases too, for the work they wait for.
-  if (c.pending != nullptr && std::getenv("MAZEWALK_RUN_PENDING") == nullptr) {
-    GTEST_SKIP() << "pending: " << c.pending;
-  }
   const fs::path dir = TempDir(std::string("scripted-") + c.name);
   ScriptedTerminal script;
   c.script(script);
