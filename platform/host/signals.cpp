@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "platform/host/capture.h"
+#include "platform/host/default_action.h"
 #include "platform/host/terminal/tty.h"
 #include "platform/host/trace.h"
 
@@ -120,19 +121,8 @@ PendingSignals TakePendingSignals() {
 }
 
 void StopForJobControl(int signalNumber) {
-  struct sigaction ours {};
-  struct sigaction stop {};
-  stop.sa_handler = SIG_DFL;
-  sigemptyset(&stop.sa_mask);
-  sigaction(signalNumber, &stop, &ours);
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, signalNumber);
-  sigset_t old;
-  pthread_sigmask(SIG_UNBLOCK, &only, &old);
+  const DefaultActionFor stop(signalNumber);
   raise(signalNumber);  // returns once continued
-  pthread_sigmask(SIG_SETMASK, &old, nullptr);
-  sigaction(signalNumber, &ours, nullptr);
 }
 
 SignalsHeld::SignalsHeld() {

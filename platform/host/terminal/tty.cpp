@@ -16,6 +16,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "platform/host/default_action.h"
 #include "platform/host/terminal/escapes.h"
 
 namespace host::terminal {
@@ -156,23 +157,12 @@ bool StdinIs(int fd) {
 void WaitForForeground(int fd) {
   const pid_t foreground = tcgetpgrp(fd);
   if (foreground < 0 || foreground == getpgrp()) return;
-  struct sigaction byDefault {};
-  byDefault.sa_handler = SIG_DFL;
-  sigemptyset(&byDefault.sa_mask);
-  struct sigaction before {};
-  sigaction(SIGTTOU, &byDefault, &before);
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, SIGTTOU);
-  sigset_t oldMask;
-  pthread_sigmask(SIG_UNBLOCK, &only, &oldMask);
+  const DefaultActionFor byDefault(SIGTTOU);
   termios now{};
-  if (before.sa_handler != SIG_IGN && !sigismember(&oldMask, SIGTTOU) && tcgetattr(fd, &now) == 0) {
+  if (!byDefault.IgnoredBefore() && !byDefault.BlockedBefore() && tcgetattr(fd, &now) == 0) {
     while (tcsetattr(fd, TCSANOW, &now) != 0 && errno == EINTR) {
     }
   }
-  pthread_sigmask(SIG_SETMASK, &oldMask, nullptr);
-  sigaction(SIGTTOU, &before, nullptr);
 }
 
 using Clock = std::chrono::steady_clock;
