@@ -120,5 +120,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The window draws text with the console's VGA fonts (it falls back to an 8x8 font).
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "console-setup-linux")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xscreensaver")
+# SDL is opened only for --display window (not linked, so dpkg-shlibdeps does not see it):
+# installed by default with the package, but the terminal runs without it.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libsdl2-2.0-0 (>= 2.0.5)")
 set(CPACK_GENERATOR DEB)
 include(CPack)

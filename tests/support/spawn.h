@@ -40,6 +40,9 @@ int WaitForExit(pid_t pid);
 // seconds. Nothing for a pid below 1.
 void StopChild(pid_t pid);
 
+// The files a running process has mapped (/proc/PID/maps), each once, by their paths.
+std::vector<std::string> MappedFiles(pid_t pid);
+
 // A program run in the background, with standard input and output on /dev/null, extra
 // environment variables ("NAME=value") and its standard error kept; killed when dropped.
 class Child {

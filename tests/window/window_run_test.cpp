@@ -1,8 +1,11 @@
 // mazewalk in a window of its own on a private X server, as a user (or a screensaver) runs
 // it: what the window shows against the captures, and every way the run ends.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <csignal>
@@ -13,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/host/window/icon.h"
 #include "platform/host/window/picture_scaler.h"
 #include "tests/support/run_mazewalk.h"
 #include "tests/support/spawn.h"
@@ -27,6 +31,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 constexpr pc::Rgb kBlack{0, 0, 0};
+constexpr pc::Rgb kWhite{0xFF, 0xFF, 0xFF};
 constexpr const char* kLeakSuppressions = MAZEWALK_WINDOW_LSAN_SUPPRESSIONS;
 
 class WindowRun : public ::testing::Test {
@@ -441,6 +446,135 @@ TEST(XscreensaverSettings, EveryValueOfItsControlsIsTaken) {
       EXPECT_EQ(result.exitCode, 0) << result.err;
     }
   }
+}
+
+// Another program's window, followed as it changes: resized, it shows the picture at 4:3 in
+// its new size; cleared to its white background and exposed, the picture again.
+TEST_F(WindowRun, AGivenWindowIsFollowedThroughResizesAndExposures) {
+  const std::uint64_t given = xlib_.MakeWindow(800, 500, kWhite);
+  const fs::path dir = TempDir("window-follow");
+  // The key at 1 s ends the maze; the error report then waits for the key at 60 s.
+  Child run(Mazewalk({"--window-id", std::to_string(given), "--adapter", "ega200", "--press", "1",
+                      "--press", "60", "--capture", dir.string()}),
+            Environment());
+  std::this_thread::sleep_for(1500ms);
+  struct Seen {
+    std::string what;
+    std::pair<int, int> size;
+    XPixels picture;
+  };
+  std::vector<Seen> seen;
+  seen.push_back({"800x500", {800, 500}, SteadyPicture(given)});
+  for (const auto& [width, height] : {std::pair{400, 300}, std::pair{1000, 700}}) {
+    xlib_.Resize(given, width, height);
+    seen.push_back({std::to_string(width) + "x" + std::to_string(height),
+                    {width, height},
+                    SteadyPicture(given)});
+  }
+  xlib_.ClearAndExpose(given);
+  seen.push_back({"exposed", {1000, 700}, SteadyPicture(given)});
+  kill(run.Pid(), SIGTERM);
+  EXPECT_EQ(run.Wait(5s), 128 + SIGTERM) << run.Errors();
+  const fs::path capture = LastCapture(dir, "-0Dh.png");
+  ASSERT_FALSE(capture.empty());
+  const Image image = ReadPalettePng(capture);
+  for (const Seen& each : seen) {
+    SCOPED_TRACE(each.what);
+    EXPECT_EQ(std::make_pair(each.picture.width, each.picture.height), each.size);
+    ExpectShowsCapture(each.picture, image);
+  }
+}
+
+// The window destroyed under the run, while the maze is drawn into it and while the error
+// report stands still: the run ends as with SIGTERM, with one line of its own and no X error.
+TEST_F(WindowRun, AGivenWindowThatGoesAwayEndsTheRunAsSigtermWould) {
+  for (const bool drawing : {true, false}) {
+    SCOPED_TRACE(drawing ? "drawing" : "standing still");
+    const std::uint64_t given = xlib_.MakeWindow(640, 480);
+    const fs::path dir = TempDir(std::string("window-gone-") + (drawing ? "drawing" : "still"));
+    std::vector<std::string> args = {"--window-id", std::to_string(given), "--trace",
+                                     (dir / "trace.jsonl").string()};
+    if (!drawing) args.insert(args.end(), {"--adapter", "ega200", "--press", "1", "--press", "60"});
+    Child run(Mazewalk(args), Environment());
+    ASSERT_TRUE(WaitUntil([&] { return ShowsAnything(xlib_.Grab(given)); }, 10s)) << run.Errors();
+    if (!drawing) SteadyPicture(given);
+    xlib_.Destroy(given);
+    EXPECT_EQ(run.Wait(5s), 128 + SIGTERM) << run.Errors();
+    const std::string errors = run.Errors();
+    char line[96];
+    std::snprintf(line, sizeof line, "mazewalk: the window 0x%llx went away: the run ended\n",
+                  static_cast<unsigned long long>(given));
+    // Standing still, the error report that was on the screen follows, as after SIGTERM.
+    EXPECT_TRUE(drawing ? errors == line : errors.starts_with(line)) << errors;
+    EXPECT_EQ(errors.find("X Error"), std::string::npos) << errors;
+    EXPECT_EQ(JsonField(ReadLines(dir / "trace.jsonl").back(), "code"), "143");
+  }
+}
+
+// An id that is no window (none was ever made, or it was destroyed): refused in one line
+// with exit code 2, before the run leaves anything behind.
+TEST_F(WindowRun, AnIdThatIsNoWindowIsRefusedBeforeTheRun) {
+  const std::uint64_t destroyed = xlib_.MakeWindow(100, 100);
+  xlib_.Destroy(destroyed);
+  for (const std::string& id : {std::string("0x7654321"), std::to_string(destroyed)}) {
+    SCOPED_TRACE(id);
+    const fs::path dir = TempDir("window-no-window");
+    Child run(Mazewalk({"--window-id", id, "--trace", (dir / "trace.jsonl").string()}),
+              Environment());
+    EXPECT_EQ(run.Wait(5s), 2);
+    const std::string errors = run.Errors();
+    EXPECT_TRUE(errors.starts_with("mazewalk: --window-id: ")) << errors;
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+    EXPECT_FALSE(fs::exists(dir / "trace.jsonl"));
+  }
+}
+
+// The window's icon is the maze, as the window manager reads it; SDL is among what the run
+// maps (the runs without a window map none of it: tests/e2e/libraries_test.cpp).
+TEST_F(WindowRun, TheWindowHasTheMazeIconAndSdlIsOpenedForIt) {
+  Child run(Mazewalk({"--display", "window"}), Environment());
+  const auto window = xlib_.FindWindow("mazewalk", 10s);
+  ASSERT_TRUE(window) << run.Errors();
+  const host::window::Icon icon = host::window::MazeIcon();
+  std::vector<std::uint32_t> expected = {static_cast<std::uint32_t>(icon.width_px),
+                                         static_cast<std::uint32_t>(icon.height_px)};
+  expected.insert(expected.end(), icon.argb.begin(), icon.argb.end());
+  EXPECT_EQ(xlib_.Icon(*window), expected);
+  const std::vector<std::string> mapped = MappedFiles(run.Pid());
+  EXPECT_TRUE(std::any_of(mapped.begin(), mapped.end(), [](const std::string& path) {
+    return path.find("/libSDL2-2.0.so") != std::string::npos;
+  }));
+  kill(run.Pid(), SIGTERM);
+  EXPECT_EQ(run.Wait(5s), 128 + SIGTERM) << run.Errors();
+}
+
+// Where SDL is not installed (its file hidden under /dev/null, in a mount namespace of the
+// test's own): --display window is refused in one line with exit code 2, and a run without
+// a window goes as ever.
+TEST_F(WindowRun, WithoutSdlAWindowIsRefusedAndTheRestRuns) {
+  Dl_info info{};
+  void* sdl = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(sdl, nullptr) << "SDL is installed for the build";
+  ASSERT_NE(dladdr(dlsym(sdl, "SDL_Init"), &info), 0);
+  const fs::path library = fs::canonical(info.dli_fname);
+  if (std::system("unshare -m true 2>/dev/null") != 0) {
+    GTEST_SKIP() << "no mount namespace here (unshare -m needs CAP_SYS_ADMIN)";
+  }
+  const fs::path dir = TempDir("window-no-sdl");
+  const std::string script = "mount --bind /dev/null '" + library.string() + "' || exit 9\n" + "'" +
+                             BinaryPath() + "' --display window 2>'" +
+                             (dir / "window.err").string() + "'; echo $? >'" +
+                             (dir / "window.code").string() + "'\n'" + BinaryPath() +
+                             "' --display none --clock virtual --press 1 </dev/null >/dev/null; "
+                             "echo $? >'" +
+                             (dir / "none.code").string() + "'\n";
+  Child run({"/usr/bin/unshare", "-m", "/bin/sh", "-c", script}, Environment());
+  ASSERT_EQ(run.Wait(30s), 0) << run.Errors();
+  EXPECT_EQ(ReadFile(dir / "window.code"), "2\n");
+  EXPECT_EQ(ReadFile(dir / "window.err"),
+            "mazewalk: --display window: SDL 2 is not installed (libSDL2-2.0.so.0, Debian's "
+            "libsdl2-2.0-0)\n");
+  EXPECT_EQ(ReadFile(dir / "none.code"), "0\n");
 }
 
 }  // namespace

@@ -104,11 +104,14 @@ void XConnection::Close(std::uint64_t window) {
   XFlush(display);
 }
 
-std::uint64_t XConnection::MakeWindow(int width, int height) {
+std::uint64_t XConnection::MakeWindow(int width, int height, pc::Rgb background) {
   Display* display = X(display_);
-  const Window window = XCreateSimpleWindow(
-      display, DefaultRootWindow(display), 0, 0, static_cast<unsigned>(width),
-      static_cast<unsigned>(height), 0, BlackPixel(display, 0), BlackPixel(display, 0));
+  // A 24-bit TrueColor screen: the pixel value is the colour.
+  const unsigned long pixel = static_cast<unsigned long>(background.red) << 16 |
+                              static_cast<unsigned long>(background.green) << 8 | background.blue;
+  const Window window =
+      XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, static_cast<unsigned>(width),
+                          static_cast<unsigned>(height), 0, pixel, pixel);
   XStoreName(display, window, "screensaver");
   XMapWindow(display, window);
   XSync(display, False);
@@ -125,6 +128,44 @@ void XConnection::MakeVirtualRoot(std::uint64_t window) {
   XChangeProperty(display, window, XInternAtom(display, "__SWM_VROOT", False), XA_WINDOW, 32,
                   PropModeReplace, reinterpret_cast<const unsigned char*>(&self), 1);
   XSync(display, False);
+}
+
+void XConnection::Resize(std::uint64_t window, int width, int height) {
+  XResizeWindow(X(display_), window, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  XSync(X(display_), False);
+}
+
+void XConnection::ClearAndExpose(std::uint64_t window) {
+  XClearArea(X(display_), window, 0, 0, 0, 0, True);
+  XSync(X(display_), False);
+}
+
+void XConnection::Destroy(std::uint64_t window) {
+  XDestroyWindow(X(display_), window);
+  XSync(X(display_), False);
+}
+
+std::vector<std::uint32_t> XConnection::Icon(std::uint64_t window) {
+  Display* display = X(display_);
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  std::vector<std::uint32_t> icon;
+  if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_ICON", False), 0, 1 << 20,
+                         False, XA_CARDINAL, &type, &format, &count, &after, &data) != Success ||
+      data == nullptr) {
+    return icon;
+  }
+  // Format 32 comes as longs, whatever their size.
+  if (format == 32) {
+    const auto* values = reinterpret_cast<const unsigned long*>(data);
+    for (unsigned long i = 0; i < count; ++i)
+      icon.push_back(static_cast<std::uint32_t>(values[i]));
+  }
+  XFree(data);
+  return icon;
 }
 
 }  // namespace testing_support

@@ -40,8 +40,15 @@ class XConnection {
   std::pair<int, int> Size(std::uint64_t window);
   // The close button: a WM_DELETE_WINDOW message, as a window manager sends it.
   void Close(std::uint64_t window);
-  // A mapped window of our own, black.
-  std::uint64_t MakeWindow(int width, int height);
+  // A mapped window of our own, of that background (black unless told).
+  std::uint64_t MakeWindow(int width, int height, pc::Rgb background = {});
+  void Resize(std::uint64_t window, int width, int height);
+  // The whole window cleared to its background, and an Expose for it sent to every client
+  // that asked for one: what an uncovered window goes through.
+  void ClearAndExpose(std::uint64_t window);
+  void Destroy(std::uint64_t window);
+  // The window's _NET_WM_ICON: the width, the height, then a pixel (0xAARRGGBB) a value.
+  std::vector<std::uint32_t> Icon(std::uint64_t window);
   std::uint64_t Root();
   // Makes the window a virtual root, as some window managers do: its __SWM_VROOT names it.
   void MakeVirtualRoot(std::uint64_t window);

@@ -1,5 +1,6 @@
-// The window frontend over SDL 2: a window surface drawn by the CPU (no renderer, no
-// textures), the rows that changed sent to the window as rectangles.
+// The window frontend over SDL 2 (opened at run time, sdl_library.h): a window surface
+// drawn by the CPU (no renderer, no textures), the rows that changed sent to the window as
+// rectangles.
 #include "platform/host/window/window_frontend.h"
 
 #include <SDL.h>
@@ -14,9 +15,12 @@
 #include "platform/host/frame_budget.h"
 #include "platform/host/wall_clock.h"
 #include "platform/host/window/character_generator.h"
+#include "platform/host/window/foreign_window.h"
+#include "platform/host/window/icon.h"
 #include "platform/host/window/key_map.h"
 #include "platform/host/window/picture_scaler.h"
 #include "platform/host/window/screen_image.h"
+#include "platform/host/window/sdl_library.h"
 
 namespace host::window {
 namespace {
@@ -30,8 +34,10 @@ constexpr int kRowGapToJoin = 8;
 }  // namespace
 
 struct SdlWindow {
+  const SdlLibrary& lib;
   SDL_Window* window = nullptr;
-  bool foreign = false;  // another program's window: no keyboard, never closed by us
+  bool foreign = false;      // another program's window: no keyboard, never closed by us
+  bool foreignGone = false;  // that window is no more: the run ends
   bool videoStarted = false;
   bool closeAsked = false;  // the close button, until TakeStopRequest gives it
   bool closeTaken = false;
@@ -51,14 +57,15 @@ struct SdlWindow {
   std::deque<std::uint16_t> keys;
   std::int64_t lastEventLook_ns = -1;
 
-  SdlWindow() = default;
+  explicit SdlWindow(const SdlLibrary& library) : lib(library) {}
   SdlWindow(const SdlWindow&) = delete;
   SdlWindow& operator=(const SdlWindow&) = delete;
   ~SdlWindow() {
-    if (canvas != nullptr) SDL_FreeSurface(canvas);
-    if (window != nullptr) SDL_DestroyWindow(window);
+    if (canvas != nullptr) lib.FreeSurface(canvas);
+    if (window != nullptr) lib.DestroyWindow(window);
     // All of SDL, with what it started on the way (its D-Bus connection among them).
-    if (videoStarted) SDL_Quit();
+    if (videoStarted) lib.Quit();
+    if (foreign) StopWatchingForeignWindow();
   }
 };
 
@@ -78,9 +85,10 @@ const CharacterGenerator& GeneratorFor(SdlWindow& sdl, int cellHeight) {
 
 void SwitchFullScreen(SdlWindow& sdl) {
   if (sdl.foreign) return;
-  const bool full = (SDL_GetWindowFlags(sdl.window) & SDL_WINDOW_FULLSCREEN) != 0;
-  SDL_SetWindowFullscreen(sdl.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-  SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
+  const SdlLibrary& lib = sdl.lib;
+  const bool full = (lib.GetWindowFlags(sdl.window) & SDL_WINDOW_FULLSCREEN) != 0;
+  lib.SetWindowFullscreen(sdl.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  lib.ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
   sdl.redrawAll = true;
 }
 
@@ -98,10 +106,13 @@ void TakeKey(SdlWindow& sdl, const SDL_KeyboardEvent& key) {
 
 void PumpEvents(SdlWindow& sdl) {
   SDL_Event event;
-  while (SDL_PollEvent(&event) != 0) {
+  while (sdl.lib.PollEvent(&event) != 0) {
     switch (event.type) {
       case SDL_QUIT:
         sdl.closeAsked = true;
+        break;
+      case SDL_SYSWMEVENT:
+        if (sdl.foreign && EndsForeignWindow(event.syswm.msg)) sdl.foreignGone = true;
         break;
       case SDL_WINDOWEVENT:
         switch (event.window.event) {
@@ -125,6 +136,7 @@ void PumpEvents(SdlWindow& sdl) {
         break;
     }
   }
+  if (sdl.foreign && ForeignWindowFailed()) sdl.foreignGone = true;
 }
 
 bool ScreenChanged(const SdlWindow& sdl, const pc::Machine& machine, std::int64_t now_ns) {
@@ -135,14 +147,15 @@ bool ScreenChanged(const SdlWindow& sdl, const pc::Machine& machine, std::int64_
 // The surface to draw on: the window's own when it has 32 bits a pixel, else a canvas of
 // the window's size that is copied onto it.
 SDL_Surface* DrawingSurface(SdlWindow& sdl, SDL_Surface* windowSurface) {
+  const SdlLibrary& lib = sdl.lib;
   if (windowSurface->format->BytesPerPixel == 4) return windowSurface;
   if (sdl.canvas != nullptr &&
       (sdl.canvas->w != windowSurface->w || sdl.canvas->h != windowSurface->h)) {
-    SDL_FreeSurface(sdl.canvas);
+    lib.FreeSurface(sdl.canvas);
     sdl.canvas = nullptr;
   }
   if (sdl.canvas == nullptr) {
-    sdl.canvas = SDL_CreateRGBSurfaceWithFormat(0, windowSurface->w, windowSurface->h, 32,
+    sdl.canvas = lib.CreateRGBSurfaceWithFormat(0, windowSurface->w, windowSurface->h, 32,
                                                 SDL_PIXELFORMAT_XRGB8888);
   }
   return sdl.canvas;
@@ -167,7 +180,9 @@ std::vector<RowSpan> ChangedRows(const ScreenImage& now, const ScreenImage& show
 
 void DrawFrame(SdlWindow& sdl, WindowCounts& counts, const pc::Machine& machine,
                std::int64_t now_ns) {
-  SDL_Surface* windowSurface = SDL_GetWindowSurface(sdl.window);
+  if (sdl.foreignGone) return;
+  const SdlLibrary& lib = sdl.lib;
+  SDL_Surface* windowSurface = lib.GetWindowSurface(sdl.window);
   if (windowSurface == nullptr) return;
   SDL_Surface* surface = DrawingSurface(sdl, windowSurface);
   if (surface == nullptr) return;
@@ -193,12 +208,12 @@ void DrawFrame(SdlWindow& sdl, WindowCounts& counts, const pc::Machine& machine,
   PixelColours colours{};
   for (std::size_t i = 0; i < colours.size(); ++i) {
     const pc::Rgb& rgb = pc::kDefaultPalette[i];
-    colours[i] = SDL_MapRGB(surface->format, rgb.red, rgb.green, rgb.blue);
+    colours[i] = lib.MapRGB(surface->format, rgb.red, rgb.green, rgb.blue);
   }
-  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+  if (SDL_MUSTLOCK(surface) && lib.LockSurface(surface) != 0) return;
   const PixelTarget target{static_cast<std::uint32_t*>(surface->pixels), surface->w, surface->h,
                            surface->pitch / 4};
-  if (whole) FillAround(sdl.scaler.rect, SDL_MapRGB(surface->format, 0, 0, 0), target);
+  if (whole) FillAround(sdl.scaler.rect, lib.MapRGB(surface->format, 0, 0, 0), target);
   std::vector<SDL_Rect> rects;
   for (const RowSpan& run : runs) {
     const RowSpan drawn = DrawImageRows(sdl.scaler, sdl.image, run.first, run.end, colours, target);
@@ -207,16 +222,16 @@ void DrawFrame(SdlWindow& sdl, WindowCounts& counts, const pc::Machine& machine,
           {sdl.scaler.rect.x, drawn.first, sdl.scaler.rect.width_px, drawn.end - drawn.first});
     }
   }
-  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  if (SDL_MUSTLOCK(surface)) lib.UnlockSurface(surface);
   if (whole) rects.assign(1, SDL_Rect{0, 0, surface->w, surface->h});
   if (surface != windowSurface) {
     for (SDL_Rect rect : rects) {
       SDL_Rect to = rect;
-      SDL_BlitSurface(surface, &rect, windowSurface, &to);
+      lib.UpperBlit(surface, &rect, windowSurface, &to);
     }
   }
   if (!rects.empty()) {
-    SDL_UpdateWindowSurfaceRects(sdl.window, rects.data(), static_cast<int>(rects.size()));
+    lib.UpdateWindowSurfaceRects(sdl.window, rects.data(), static_cast<int>(rects.size()));
   }
 
   std::swap(sdl.shown, sdl.image);
@@ -229,33 +244,50 @@ void DrawFrame(SdlWindow& sdl, WindowCounts& counts, const pc::Machine& machine,
   if (whole) ++counts.fullFrames;
 }
 
+// The maze icon, for the window manager's task bar and switcher.
+void SetMazeIcon(const SdlLibrary& lib, SDL_Window* window) {
+  Icon icon = MazeIcon();
+  SDL_Surface* surface =
+      lib.CreateRGBSurfaceWithFormatFrom(icon.argb.data(), icon.width_px, icon.height_px, 32,
+                                         icon.width_px * 4, SDL_PIXELFORMAT_ARGB8888);
+  if (surface == nullptr) return;
+  lib.SetWindowIcon(window, surface);
+  lib.FreeSurface(surface);
+}
+
 bool OpenWindow(SdlWindow& sdl, std::string& error) {
+  const SdlLibrary& lib = sdl.lib;
   if (sdl.options.windowId) {
+    const std::uint64_t id = *sdl.options.windowId;
+    // Checked first on a connection of our own: SDL would take an id that is no window to
+    // Xlib's default error handler, which ends the process.
+    if (!CheckForeignWindow(id, error)) return false;
     sdl.foreign = true;
-    sdl.window = SDL_CreateWindowFrom(
-        reinterpret_cast<const void*>(static_cast<std::uintptr_t>(*sdl.options.windowId)));
+    sdl.window =
+        lib.CreateWindowFrom(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(id)));
     if (sdl.window == nullptr) {
-      char id[32];
-      std::snprintf(id, sizeof id, "0x%llx",
-                    static_cast<unsigned long long>(*sdl.options.windowId));
-      error = std::string("--window-id: cannot draw into the window ") + id + ": " + SDL_GetError();
+      char text[32];
+      std::snprintf(text, sizeof text, "0x%llx", static_cast<unsigned long long>(id));
+      error =
+          std::string("--window-id: cannot draw into the window ") + text + ": " + lib.GetError();
       return false;
     }
-    return true;
+    return WatchForeignWindow(lib, sdl.window, id, error);
   }
   SDL_Rect room{0, 0, 1024, 768};
-  if (SDL_GetDisplayUsableBounds(0, &room) != 0) SDL_GetDisplayBounds(0, &room);
+  if (lib.GetDisplayUsableBounds(0, &room) != 0) lib.GetDisplayBounds(0, &room);
   const WindowSize size = FirstWindowSize(room.w, room.h);
   Uint32 flags = SDL_WINDOW_RESIZABLE;
   if (sdl.options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  sdl.window = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+  sdl.window = lib.CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                 size.width_px, size.height_px, flags);
   if (sdl.window == nullptr) {
-    error = std::string("--display window: cannot open a window: ") + SDL_GetError();
+    error = std::string("--display window: cannot open a window: ") + lib.GetError();
     return false;
   }
-  SDL_SetWindowMinimumSize(sdl.window, 160, 120);
-  if (sdl.options.fullscreen) SDL_ShowCursor(SDL_DISABLE);
+  lib.SetWindowMinimumSize(sdl.window, 160, 120);
+  SetMazeIcon(lib, sdl.window);
+  if (sdl.options.fullscreen) lib.ShowCursor(SDL_DISABLE);
   return true;
 }
 
@@ -274,14 +306,17 @@ bool WindowsBuiltIn() {
 bool StartWindowFrontend(WindowFrontend& frontend, const WindowOptions& options,
                          std::string& error) {
   frontend = WindowFrontend{};
-  auto sdl = std::unique_ptr<SdlWindow, SdlWindowDeleter>(new SdlWindow);
+  const SdlLibrary* const library = OpenSdlLibrary(error);
+  if (library == nullptr) return false;
+  const SdlLibrary& lib = *library;
+  auto sdl = std::unique_ptr<SdlWindow, SdlWindowDeleter>(new SdlWindow(lib));
   sdl->options = options;
   // The run's signals are the host's; the screen may blank while the maze runs.
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  lib.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  lib.SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   // The window's own pixels, sent as they are (on X11 through shared memory): no OpenGL
   // texture in between, which costs a whole upload and draw for every changed row.
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  lib.SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // SDL falls back on drivers that show nothing; those only when asked for by name. Else
   // the window systems the environment names, and no other.
   const char* asked = std::getenv("SDL_VIDEODRIVER");
@@ -293,14 +328,14 @@ bool StartWindowFrontend(WindowFrontend& frontend, const WindowOptions& options,
           "--display window: no window system here (neither DISPLAY nor WAYLAND_DISPLAY is set)";
       return false;
     }
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, wayland ? (x11 ? "wayland,x11" : "wayland") : "x11");
+    lib.SetHint(SDL_HINT_VIDEODRIVER, wayland ? (x11 ? "wayland,x11" : "wayland") : "x11");
   }
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    error = std::string("--display window: no window system: ") + SDL_GetError();
+  if (lib.InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    error = std::string("--display window: no window system: ") + lib.GetError();
     return false;
   }
   sdl->videoStarted = true;
-  const std::string driver = SDL_GetCurrentVideoDriver();
+  const std::string driver = lib.GetCurrentVideoDriver();
   if ((driver == "offscreen" || driver == "dummy") && (asked == nullptr || driver != asked)) {
     error = "--display window: no window system could be reached (SDL has only its " + driver +
             " driver)";
@@ -308,7 +343,7 @@ bool StartWindowFrontend(WindowFrontend& frontend, const WindowOptions& options,
   }
   if (!OpenWindow(*sdl, error)) return false;
   // Keys go to the PC as keys: no input method composing text from them.
-  SDL_StopTextInput();
+  lib.StopTextInput();
   sdl->start_ns = WallNow_ns();
   frontend.sdl = std::move(sdl);
   return true;
@@ -376,26 +411,44 @@ void DiscardTypedKeys(WindowFrontend& frontend) {
 }
 
 std::optional<int> TakeStopRequest(WindowFrontend& frontend) {
-  if (!frontend.sdl || !frontend.sdl->closeAsked || frontend.sdl->closeTaken) return std::nullopt;
-  frontend.sdl->closeTaken = true;
+  if (!frontend.sdl || frontend.sdl->closeTaken) return std::nullopt;
+  SdlWindow& sdl = *frontend.sdl;
+  // Another program's window that went away ends the run as its close button would; its
+  // events are looked at once a tick of the coarse clock (the screen may not change).
+  if (sdl.foreign && !sdl.foreignGone) {
+    const std::int64_t now = CoarseNow_ns();
+    if (now != sdl.lastEventLook_ns) {
+      sdl.lastEventLook_ns = now;
+      PumpEvents(sdl);
+    }
+  }
+  if (!sdl.closeAsked && !sdl.foreignGone) return std::nullopt;
+  sdl.closeTaken = true;
   return SIGTERM;
 }
 
 void StopWindowFrontend(WindowFrontend& frontend, std::string_view text) {
   if (!frontend.sdl) return;
+  const bool gone = frontend.sdl->foreignGone;
+  const std::uint64_t id = frontend.sdl->options.windowId.value_or(0);
   frontend.sdl.reset();
+  if (gone) {
+    std::fprintf(stderr, "mazewalk: the window 0x%llx went away: the run ended\n",
+                 static_cast<unsigned long long>(id));
+  }
   if (!text.empty()) std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
 WindowPicture ReadWindowPicture(const WindowFrontend& frontend) {
   WindowPicture picture;
   if (!frontend.sdl) return picture;
-  SDL_Surface* surface = SDL_GetWindowSurface(frontend.sdl->window);
+  const SdlLibrary& lib = frontend.sdl->lib;
+  SDL_Surface* surface = lib.GetWindowSurface(frontend.sdl->window);
   if (surface == nullptr) return picture;
   picture.width_px = surface->w;
   picture.height_px = surface->h;
   picture.pixels.reserve(static_cast<std::size_t>(surface->w * surface->h));
-  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return {};
+  if (SDL_MUSTLOCK(surface) && lib.LockSurface(surface) != 0) return {};
   const int bytes = surface->format->BytesPerPixel;
   for (int y = 0; y < surface->h; ++y) {
     const auto* row = static_cast<const std::uint8_t*>(surface->pixels) + y * surface->pitch;
@@ -403,11 +456,11 @@ WindowPicture ReadWindowPicture(const WindowFrontend& frontend) {
       Uint32 value = 0;
       std::memcpy(&value, row + x * bytes, static_cast<std::size_t>(bytes));
       pc::Rgb rgb;
-      SDL_GetRGB(value, surface->format, &rgb.red, &rgb.green, &rgb.blue);
+      lib.GetRGB(value, surface->format, &rgb.red, &rgb.green, &rgb.blue);
       picture.pixels.push_back(rgb);
     }
   }
-  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  if (SDL_MUSTLOCK(surface)) lib.UnlockSurface(surface);
   return picture;
 }
 

@@ -2,7 +2,9 @@
 // screensaver): its screen at 4:3, scaled to the nearest dot, at most 60 frames a second
 // of wall time and only when it changed; its keyboard read from the window's key presses.
 // The window's close button asks the run to end, as SIGTERM does.
-// Everything SDL stays in window_frontend.cpp; a build without SDL has no windows.
+// Everything SDL stays in window_frontend.cpp (and foreign_window.cpp, for another
+// program's X window), which open SDL when a window is asked for (sdl_library.h); a build
+// without SDL's headers has no windows.
 #pragma once
 
 #include <cstdint>
@@ -41,10 +43,12 @@ struct WindowFrontend {
   WindowCounts counts{};
 };
 
-// Whether this build can open windows at all (it was built with SDL).
+// Whether this build can open windows at all (it was built with SDL's headers; SDL itself
+// may still be missing when the run starts).
 bool WindowsBuiltIn();
 
-// Opens the window (or takes the given one). False with a one-line reason when it cannot.
+// Opens SDL and the window (or takes the given one, once it is found to be a window).
+// False with a one-line reason when it cannot.
 bool StartWindowFrontend(WindowFrontend& frontend, const WindowOptions& options,
                          std::string& error);
 // Whether a frame should be presented now: the window needs drawing again (uncovered,
