@@ -17,6 +17,7 @@ figures=$(mktemp)
 trap 'rm -f "$figures"' EXIT
 "$build/bench/mazewalk_bench_steps" >>"$figures"
 "$build/bench/mazewalk_bench_run" >>"$figures"
+"$build/bench/mazewalk_bench_start" >>"$figures"
 if [ -x "$build/bench/mazewalk_bench_terminal" ]; then
   "$build/bench/mazewalk_bench_terminal" >>"$figures"
   "$build/bench/mazewalk_bench_keys" >>"$figures"
