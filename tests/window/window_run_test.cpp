@@ -42,8 +42,10 @@ class WindowRun : public ::testing::Test {
 
   std::vector<std::string> Environment(std::vector<std::string> more = {}) const {
     more.push_back(server_.DisplayEntry());
-    // A sanitized build's leak check knows the leaks of the libraries under SDL.
-    more.push_back(std::string("LSAN_OPTIONS=suppressions=") + kLeakSuppressions);
+    // A sanitized build's leak check knows the leaks of the libraries under SDL (and keeps
+    // quiet about them: standard error is part of what the tests read).
+    more.push_back(std::string("LSAN_OPTIONS=print_suppressions=0:suppressions=") +
+                   kLeakSuppressions);
     return more;
   }
   std::vector<std::string> Mazewalk(std::vector<std::string> args) const {
