@@ -1,6 +1,7 @@
 // Frames as iTerm2 inline images (iTerm2, WezTerm).
 #pragma once
 
+#include <span>
 #include <string>
 
 #include "platform/host/terminal/pixel_layout.h"
@@ -17,5 +18,13 @@ namespace host::terminal {
 // placement is not Usable().
 std::string EncodeIterm(const PixelFrame& frame, const pc::Palette& palette,
                         const PixelPlacement& placement, PixelRect changed);
+// What an image of an incremental frame costs (ChangedScreenRects weighs it): an image: the cursor
+// move, the OSC with its sizes, and a PNG's chunks (signature, IHDR, PLTE, IDAT, IEND) in base64; a
+// screen pixel: half a byte compressed well, in base64.
+inline constexpr ImageCost kItermImageCost{220, 0.08};
+// The same for several cell-aligned rectangles of the picture's screen pixels (as
+// ChangedScreenRects gives them): an image for each.
+std::string EncodeItermRects(const PixelFrame& frame, const pc::Palette& palette,
+                             const PixelPlacement& placement, std::span<const PixelRect> screens);
 
 }  // namespace host::terminal

@@ -75,10 +75,11 @@ TileGrid TilesOf(const PixelPlacement& placement) {
   return grid;
 }
 
-// The tiles of the grid meeting `screen`, each sent again.
+// The tiles of the grid meeting `screen`, each sent again unless `sent` says it was (for
+// this frame, one flag a tile).
 void AppendTiles(std::string& out, const KittyImage& image, const TileGrid& grid,
                  const PixelFrame& frame, const pc::Palette& palette,
-                 const PixelPlacement& placement, PixelRect screen) {
+                 const PixelPlacement& placement, PixelRect screen, std::vector<bool>& sent) {
   const int firstColumn = screen.x_px / grid.width_px;
   const int lastColumn = (screen.x_px + screen.width_px - 1) / grid.width_px;
   const int firstRow = screen.y_px / grid.height_px;
@@ -89,8 +90,11 @@ void AppendTiles(std::string& out, const KittyImage& image, const TileGrid& grid
       const int y_px = row * grid.height_px;
       const PixelRect tile{x_px, y_px, std::min(grid.width_px, placement.width_px - x_px),
                            std::min(grid.height_px, placement.height_px - y_px)};
-      const auto id = image.firstId + static_cast<std::uint32_t>(row * grid.across + column);
-      AppendImage(out, id, frame, palette, placement, tile);
+      const auto index = static_cast<std::size_t>(row * grid.across + column);
+      if (sent[index]) continue;
+      sent[index] = true;
+      AppendImage(out, image.firstId + static_cast<std::uint32_t>(index), frame, palette, placement,
+                  tile);
     }
   }
 }
@@ -113,6 +117,15 @@ PixelRect ExactScreenRect(const PixelPlacement& placement, PixelRect changed) {
 
 std::string EncodeKitty(const PixelFrame& frame, const pc::Palette& palette,
                         const PixelPlacement& placement, PixelRect changed, KittyImage& image) {
+  // Tiles are cell-aligned; a frame's edit is the exact screen pixels of the change.
+  const PixelRect screen = image.update == KittyUpdate::Tiles ? ScreenRectOf(placement, changed)
+                                                              : ExactScreenRect(placement, changed);
+  return EncodeKittyRects(frame, palette, placement, std::span(&screen, 1), image);
+}
+
+std::string EncodeKittyRects(const PixelFrame& frame, const pc::Palette& palette,
+                             const PixelPlacement& placement, std::span<const PixelRect> screens,
+                             KittyImage& image) {
   if (!placement.Usable()) return DeleteKitty(image);
   const bool tiles = image.update == KittyUpdate::Tiles;
   if (image.imageCount == 0 || !(image.shown == placement)) {
@@ -120,7 +133,8 @@ std::string EncodeKitty(const PixelFrame& frame, const pc::Palette& palette,
     const PixelRect whole{0, 0, placement.width_px, placement.height_px};
     if (tiles) {
       const TileGrid grid = TilesOf(placement);
-      AppendTiles(out, image, grid, frame, palette, placement, whole);
+      std::vector<bool> sent(static_cast<std::size_t>(grid.across * grid.down));
+      AppendTiles(out, image, grid, frame, palette, placement, whole, sent);
       image.imageCount = grid.across * grid.down;
     } else {
       AppendImage(out, image.firstId, frame, palette, placement, whole);
@@ -131,20 +145,24 @@ std::string EncodeKitty(const PixelFrame& frame, const pc::Palette& palette,
   }
   std::string out;
   if (tiles) {
-    const PixelRect screen = ScreenRectOf(placement, changed);
-    if (screen.Empty()) return {};
-    AppendTiles(out, image, TilesOf(placement), frame, palette, placement, screen);
+    const TileGrid grid = TilesOf(placement);
+    std::vector<bool> sent(static_cast<std::size_t>(grid.across * grid.down));
+    for (const PixelRect& screen : screens) {
+      if (!screen.Empty()) AppendTiles(out, image, grid, frame, palette, placement, screen, sent);
+    }
     return out;
   }
-  const PixelRect screen = ExactScreenRect(placement, changed);
-  if (screen.Empty()) return {};
-  std::string keys = "a=f,r=1,X=1,f=100,q=2,i=";
-  AppendNumber(keys, image.firstId);
-  keys += ",x=";
-  AppendNumber(keys, screen.x_px);
-  keys += ",y=";
-  AppendNumber(keys, screen.y_px);
-  AppendCommand(out, keys, "a=f,r=1,", frame, palette, placement, screen);
+  for (const PixelRect& screen : screens) {
+    if (screen.Empty()) continue;
+    std::string keys = "a=f,r=1,X=1,f=100,q=2,i=";
+    AppendNumber(keys, image.firstId);
+    keys += ",x=";
+    AppendNumber(keys, screen.x_px);
+    keys += ",y=";
+    AppendNumber(keys, screen.y_px);
+    AppendCommand(out, keys, "a=f,r=1,", frame, palette, placement, screen);
+  }
+  if (out.empty()) return out;
   out += kKittyPlace;
   AppendNumber(out, image.firstId);
   out += kStringEnd;

@@ -103,6 +103,144 @@ PixelRect ScreenRectOf(const PixelPlacement& placement, PixelRect changed) {
   return {x0, y0, x1 - x0, y1 - y0};
 }
 
+namespace {
+
+// A rectangle of the picture's cells, [left, right) by [top, bottom).
+struct CellBox {
+  int left = 0;
+  int top = 0;
+  int right = 0;
+  int bottom = 0;
+};
+
+CellBox Union(const CellBox& a, const CellBox& b) {
+  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+          std::max(a.bottom, b.bottom)};
+}
+
+bool Inside(const CellBox& inner, const CellBox& outer) {
+  return inner.left >= outer.left && inner.right <= outer.right && inner.top >= outer.top &&
+         inner.bottom <= outer.bottom;
+}
+
+PixelRect ScreenOf(const PixelPlacement& placement, const CellBox& box) {
+  const int x0 = box.left * placement.cell.width_px;
+  const int y0 = box.top * placement.cell.height_px;
+  const int x1 = std::min(box.right * placement.cell.width_px, placement.width_px);
+  const int y1 = std::min(box.bottom * placement.cell.height_px, placement.height_px);
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+double CostOf(const PixelPlacement& placement, const CellBox& box, const ImageCost& cost) {
+  const PixelRect screen = ScreenOf(placement, box);
+  return cost.perImage_bytes +
+         cost.perPixel_bytes * static_cast<double>(screen.width_px) * screen.height_px;
+}
+
+// Beyond this many runs of changed cells the changes are everywhere: one image for all.
+constexpr std::size_t kMostRuns = 256;
+
+}  // namespace
+
+std::vector<PixelRect> ChangedScreenRects(std::span<const std::uint8_t> before,
+                                          std::span<const std::uint8_t> now,
+                                          const PixelPlacement& placement, const ImageCost& cost) {
+  if (!placement.Usable()) return {};
+  const int frameWidth = placement.frameWidth_px;
+  const int frameHeight = placement.frameHeight_px;
+  const auto width = static_cast<std::size_t>(frameWidth);
+  if (before.size() < width * static_cast<std::size_t>(frameHeight) || now.size() < before.size()) {
+    return {};
+  }
+  const int columns = CeilDiv(placement.width_px, placement.cell.width_px);
+  const int rows = CeilDiv(placement.height_px, placement.cell.height_px);
+  std::vector<std::uint8_t> changed(static_cast<std::size_t>(columns * rows));
+  CellBox all{columns, rows, 0, 0};
+  for (int y = 0; y < frameHeight; ++y) {
+    const std::uint8_t* const a = before.data() + static_cast<std::size_t>(y) * width;
+    const std::uint8_t* const b = now.data() + static_cast<std::size_t>(y) * width;
+    if (std::equal(a, a + width, b)) continue;
+    const PixelSpan down = RowSpan(placement, y);
+    if (down.begin_px >= down.end_px) continue;
+    const int top = down.begin_px / placement.cell.height_px;
+    const int bottom = (down.end_px - 1) / placement.cell.height_px;
+    for (int x = 0; x < frameWidth; ++x) {
+      if (a[x] == b[x]) continue;
+      const PixelSpan across = ColumnSpan(placement, x);
+      if (across.begin_px >= across.end_px) continue;
+      const int left = across.begin_px / placement.cell.width_px;
+      const int right = (across.end_px - 1) / placement.cell.width_px;
+      for (int row = top; row <= bottom; ++row) {
+        for (int column = left; column <= right; ++column)
+          changed[static_cast<std::size_t>(row * columns + column)] = 1;
+      }
+      all = Union(all, {left, top, right + 1, bottom + 1});
+    }
+  }
+  if (all.left >= all.right) return {};
+
+  // The runs of changed cells along each row, a run below another of the same columns
+  // joined to it.
+  std::vector<CellBox> boxes;
+  for (int row = all.top; row < all.bottom; ++row) {
+    for (int column = all.left; column < all.right;) {
+      if (changed[static_cast<std::size_t>(row * columns + column)] == 0) {
+        ++column;
+        continue;
+      }
+      const int first = column;
+      while (column < all.right && changed[static_cast<std::size_t>(row * columns + column)] != 0)
+        ++column;
+      const CellBox run{first, row, column, row + 1};
+      const auto above = std::find_if(boxes.begin(), boxes.end(), [&](const CellBox& box) {
+        return box.bottom == row && box.left == run.left && box.right == run.right;
+      });
+      if (above != boxes.end()) {
+        above->bottom = row + 1;
+      } else {
+        boxes.push_back(run);
+      }
+      if (boxes.size() > kMostRuns) return {ScreenOf(placement, all)};
+    }
+  }
+
+  // Joins the two boxes whose joining saves the most (with every box their union covers),
+  // while any does.
+  for (;;) {
+    double bestSaving = 0;
+    std::size_t bestA = 0;
+    std::size_t bestB = 0;
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+      for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+        const CellBox joined = Union(boxes[i], boxes[j]);
+        double apart = 0;
+        for (const CellBox& box : boxes) {
+          if (Inside(box, joined)) apart += CostOf(placement, box, cost);
+        }
+        const double saving = apart - CostOf(placement, joined, cost);
+        if (saving > bestSaving) {
+          bestSaving = saving;
+          bestA = i;
+          bestB = j;
+        }
+      }
+    }
+    if (bestSaving <= 0) break;
+    const CellBox joined = Union(boxes[bestA], boxes[bestB]);
+    std::erase_if(boxes, [&](const CellBox& box) { return Inside(box, joined); });
+    boxes.push_back(joined);
+  }
+  std::vector<PixelRect> rects;
+  rects.reserve(boxes.size());
+  for (const CellBox& box : boxes)
+    rects.push_back(ScreenOf(placement, box));
+  // Top to bottom, left to right: the order the terminal is written in anyway.
+  std::sort(rects.begin(), rects.end(), [](const PixelRect& a, const PixelRect& b) {
+    return a.y_px != b.y_px ? a.y_px < b.y_px : a.x_px < b.x_px;
+  });
+  return rects;
+}
+
 CellRect CellsOf(const PixelPlacement& placement, PixelRect screen) {
   if (!placement.Usable() || screen.Empty()) return {};
   const int cellWidth_px = placement.cell.width_px;

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "platform/host/terminal/terminal_size.h"
@@ -115,6 +116,24 @@ PixelRect WholeFrame(const PixelPlacement& placement);
 // boundaries (or at the picture's right or bottom edge) and holds every screen pixel showing
 // a pixel of `changed` (frame pixels, clipped to the frame). Empty when none shows.
 PixelRect ScreenRectOf(const PixelPlacement& placement, PixelRect changed);
+
+// What one image of an incremental frame costs, to weigh sending a rectangle of unchanged
+// pixels against sending another image: bytes for each image (its escape code, header and
+// colours) and for each screen pixel in it.
+struct ImageCost {
+  double perImage_bytes = 0;
+  double perPixel_bytes = 0;
+};
+
+// The cell-aligned rectangles of the picture's screen pixels (as ScreenRectOf makes them)
+// that between them hold every screen pixel showing a frame pixel that differs between
+// `before` and `now` (both the placement's frame, row by row): the changed cells, in runs
+// along each row of cells, joined where one image costs less than two, until no two can
+// be. So several small changes far apart go as several small images, and changes close
+// together as one. Empty when no change shows.
+std::vector<PixelRect> ChangedScreenRects(std::span<const std::uint8_t> before,
+                                          std::span<const std::uint8_t> now,
+                                          const PixelPlacement& placement, const ImageCost& cost);
 
 // The terminal cells under a cell-aligned screen rectangle of the picture.
 CellRect CellsOf(const PixelPlacement& placement, PixelRect screen);

@@ -177,28 +177,40 @@ std::string EncodeSixel(const PixelFrame& frame, const pc::Palette& palette,
                         const PixelPlacement& placement, PixelRect changed,
                         const SixelLimits& limits) {
   const PixelRect screen = ScreenRectOf(placement, changed);
-  if (screen.Empty()) return {};
+  return EncodeSixelRects(frame, palette, placement, std::span(&screen, 1), limits);
+}
+
+std::string EncodeSixelRects(const PixelFrame& frame, const pc::Palette& palette,
+                             const PixelPlacement& placement, std::span<const PixelRect> screens,
+                             const SixelLimits& limits) {
+  if (!placement.Usable()) return {};
   const int registerLimit = limits.colourRegisters > 0 ? limits.colourRegisters : kDefaultRegisters;
-  const int pieceWidth_px = PieceSize(screen.width_px, placement.cell.width_px, limits.maxWidth_px);
-  const int pieceHeight_px =
-      PieceSize(screen.height_px, placement.cell.height_px, limits.maxHeight_px);
   std::string out;
-  out.reserve(static_cast<std::size_t>(screen.width_px) *
-                  static_cast<std::size_t>(screen.height_px) / 16 +
-              64);
-  out += kSixelCursorBeside;
-  for (int y = 0; y < screen.height_px; y += pieceHeight_px) {
-    for (int x = 0; x < screen.width_px; x += pieceWidth_px) {
-      const PixelRect piece{screen.x_px + x, screen.y_px + y,
-                            std::min(pieceWidth_px, screen.width_px - x),
-                            std::min(pieceHeight_px, screen.height_px - y)};
-      const CellRect cells = CellsOf(placement, piece);
-      AppendCursorTo(out, cells.column, cells.row);
-      AppendImage(out, ScalePixels(frame, placement, piece), piece.width_px, piece.height_px,
-                  palette, registerLimit);
+  for (const PixelRect& screen : screens) {
+    if (screen.Empty()) continue;
+    if (out.empty()) {
+      out.reserve(static_cast<std::size_t>(screen.width_px) *
+                      static_cast<std::size_t>(screen.height_px) / 16 +
+                  64);
+      out += kSixelCursorBeside;
+    }
+    const int pieceWidth_px =
+        PieceSize(screen.width_px, placement.cell.width_px, limits.maxWidth_px);
+    const int pieceHeight_px =
+        PieceSize(screen.height_px, placement.cell.height_px, limits.maxHeight_px);
+    for (int y = 0; y < screen.height_px; y += pieceHeight_px) {
+      for (int x = 0; x < screen.width_px; x += pieceWidth_px) {
+        const PixelRect piece{screen.x_px + x, screen.y_px + y,
+                              std::min(pieceWidth_px, screen.width_px - x),
+                              std::min(pieceHeight_px, screen.height_px - y)};
+        const CellRect cells = CellsOf(placement, piece);
+        AppendCursorTo(out, cells.column, cells.row);
+        AppendImage(out, ScalePixels(frame, placement, piece), piece.width_px, piece.height_px,
+                    palette, registerLimit);
+      }
     }
   }
-  out += kSixelCursorBelow;
+  if (!out.empty()) out += kSixelCursorBelow;
   return out;
 }
 

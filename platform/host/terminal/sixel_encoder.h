@@ -2,6 +2,7 @@
 // draw them).
 #pragma once
 
+#include <span>
 #include <string>
 
 #include "platform/host/terminal/pixel_layout.h"
@@ -36,5 +37,14 @@ struct SixelLimits {
 std::string EncodeSixel(const PixelFrame& frame, const pc::Palette& palette,
                         const PixelPlacement& placement, PixelRect changed,
                         const SixelLimits& limits = {});
+// What an image of an incremental frame costs (ChangedScreenRects weighs it): an image: the cursor
+// move, DCS and its raster size, the colours it defines (about three, of 13 bytes each), ST; a
+// screen pixel: about a quarter of a sixel character.
+inline constexpr ImageCost kSixelImageCost{70, 0.25};
+// The same for several cell-aligned rectangles of the picture's screen pixels (as
+// ChangedScreenRects gives them): the images of each in turn.
+std::string EncodeSixelRects(const PixelFrame& frame, const pc::Palette& palette,
+                             const PixelPlacement& placement, std::span<const PixelRect> screens,
+                             const SixelLimits& limits = {});
 
 }  // namespace host::terminal
