@@ -25,6 +25,7 @@ _mazewalk() {
     --cells) words="auto halfblock quadrant braille ascii" ;;
     --clock) words="real virtual" ;;
     --speed) words="0.5 1 2 10 max" ;;
+    --fps | -fps) words="10 15 24 30 60" ;;
     --adapter) words="vga ega ega200 mcga cga hercules mda" ;;
     --start-mode) words="01h 03h 07h 03h-43 03h-50" ;;
     --capture) paths=-d ;;

@@ -78,6 +78,15 @@ Speed SpeedOf(std::string_view value) {
   return {*factor};
 }
 
+int FramesPerSecondOf(std::string_view value) {
+  const auto fps = ParseInt(value);
+  if (!fps || *fps < 1 || *fps > kMostFramesPerSecond) {
+    throw Failure{"--fps: expected a whole number from 1 to " +
+                  std::to_string(kMostFramesPerSecond) + ", got " + Quoted(value)};
+  }
+  return *fps;
+}
+
 ScheduledKey Press(std::string_view value) {
   const auto colon = value.find(':');
   const auto seconds = ParseNumber(value.substr(0, colon));
@@ -188,8 +197,9 @@ struct Pending {
   std::string startScreenPath;
 };
 
-void ApplyOption(const OptionRow& row, std::string_view value, ParsedCommandLine& parsed,
-                 Pending& pending) {
+// valueGiven: a value came with the option (always, but for Takes::MaybeValue).
+void ApplyOption(const OptionRow& row, std::string_view value, bool valueGiven,
+                 ParsedCommandLine& parsed, Pending& pending) {
   Options& options = parsed.options;
   switch (row.id) {
     case OptionId::Display:
@@ -218,10 +228,12 @@ void ApplyOption(const OptionRow& row, std::string_view value, ParsedCommandLine
       options.root = true;
       options.windowId.reset();
       break;
-    case OptionId::Fps:
-      break;
     case OptionId::Speed:
       options.speed = SpeedOf(value);
+      break;
+    case OptionId::Fps:
+      // Alone (xscreensaver's -fps, which asks hacks to show their rate): the default.
+      if (valueGiven) options.framesPerSecond = FramesPerSecondOf(value);
       break;
     case OptionId::Clock:
       options.clock = Choose(row, value, kClocks);
@@ -366,11 +378,16 @@ void Parse(int argc, const char* const* argv, ParsedCommandLine& parsed) {
     // that a value set in an alias or a script can be changed after it.
     if (row->takes == Takes::Nothing) {
       if (hasValue) throw Failure{std::string(row->name) + ": takes no value"};
+    } else if (row->takes == Takes::MaybeValue) {
+      if (!hasValue && i + 1 < argc && !std::string_view(argv[i + 1]).starts_with('-')) {
+        value = argv[++i];
+        hasValue = true;
+      }
     } else if (!hasValue) {
       if (i + 1 >= argc) throw Failure{std::string(row->name) + ": needs a value"};
       value = argv[++i];
     }
-    ApplyOption(*row, value, parsed, pending);
+    ApplyOption(*row, value, hasValue, parsed, pending);
   }
   if (!parsed.help && !parsed.version) CheckTogether(parsed.options, pending);
 }

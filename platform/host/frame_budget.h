@@ -1,5 +1,5 @@
-// How many frames a frontend may present: 60 a second of wall time at most, evenly spaced,
-// however fast emulated time runs.
+// How many frames a frontend may present: at most its rate a second of wall time (--fps,
+// 60 at most), evenly spaced, however fast emulated time runs.
 #pragma once
 
 #include <array>
@@ -8,14 +8,14 @@
 
 namespace host {
 
-inline constexpr int kFramesPerSecond = 60;
-inline constexpr std::int64_t kFrameSpacing_ns = 1'000'000'000 / kFramesPerSecond;
-// Frames go out on a grid of slots a spacing apart. The host's frame times wobble around
-// the wall clock by up to a pacing slice, so a grid begun afresh starts this much early:
-// a frame that comes a little before its time must not cost a whole slot.
-inline constexpr std::int64_t kFrameEarliness_ns = kFrameSpacing_ns / 2;
-// Two frames never go out closer together than this.
-inline constexpr std::int64_t kFrameMinimumGap_ns = kFrameSpacing_ns / 4;
+inline constexpr int kMostFramesPerSecond = 60;
+// The rate without --fps: the maze grows about 2,400 pixels a second at --speed 1, 80 a
+// frame at 30 frames a second, and looks no smoother at 60, which costs the terminal twice
+// as much (the README's figures).
+inline constexpr int kDefaultFramesPerSecond = 30;
+
+// The spacing of frames at the most frames a second.
+inline constexpr std::int64_t kFrameSpacing_ns = 1'000'000'000 / kMostFramesPerSecond;
 
 // The next frame's time while none has gone out yet: long past, yet far enough from the
 // int64 range's end that this minus any wall time (the time to wait) is a plain negative
@@ -23,13 +23,21 @@ inline constexpr std::int64_t kFrameMinimumGap_ns = kFrameSpacing_ns / 4;
 inline constexpr std::int64_t kNoFrameYet_ns = INT64_MIN / 4;
 
 struct FrameBudget {
+  int perSecond = kDefaultFramesPerSecond;    // 1 to kMostFramesPerSecond
   std::int64_t nextSlot_ns = kNoFrameYet_ns;  // the earliest time for the next frame
-  // When the last kFramesPerSecond frames went out, oldest at `oldest`: a frame is allowed
-  // only when the one kFramesPerSecond frames back is more than a second old.
-  std::array<std::int64_t, kFramesPerSecond> recent_ns{};
+  // When the last perSecond frames went out, oldest at `oldest`: a frame is allowed only
+  // when the one perSecond frames back is more than a second old.
+  std::array<std::int64_t, kMostFramesPerSecond> recent_ns{};
   std::size_t oldest = 0;
   std::size_t counted = 0;
 };
+
+// A budget of that many frames a second (clamped to 1 to kMostFramesPerSecond).
+FrameBudget MakeFrameBudget(int perSecond);
+// The spacing of its frames' slots.
+std::int64_t FrameSpacing_ns(const FrameBudget& budget);
+// Two frames never go out closer together than this.
+std::int64_t FrameMinimumGap_ns(const FrameBudget& budget);
 
 // Whether a frame may go out at now_ns (wall time, any fixed origin).
 bool FrameAllowed(const FrameBudget& budget, std::int64_t now_ns);

@@ -67,7 +67,9 @@ bool StartFrontend(Frontend& frontend, DisplayKind kind, const Options& options,
       }
       frontend.window = std::make_unique<window::WindowFrontend>();
       if (!window::StartWindowFrontend(
-              *frontend.window, {options.machine.adapter, options.fullscreen, windowId}, error)) {
+              *frontend.window,
+              {options.machine.adapter, options.fullscreen, windowId, options.framesPerSecond},
+              error)) {
         frontend.window.reset();
         return false;
       }

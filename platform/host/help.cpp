@@ -99,7 +99,9 @@ screen back as it was. With no options it runs as on the PC, in this terminal.
     std::string left = "  ";
     if (!row.shortName.empty()) left += std::string(row.shortName) + ", ";
     left += row.name;
-    if (row.takes == Takes::Value) left += " " + std::string(row.value);
+    if (row.takes == Takes::Value || row.takes == Takes::MaybeValue) {
+      left += " " + std::string(row.value);
+    }
     if (row.takes == Takes::Choice) left += " " + Joined(ChoiceNames(row.id), "|");
     // A long option and value have the text on the next line.
     left = left.size() + 2 <= kTextColumn ? Padded(left, kTextColumn)

@@ -44,7 +44,10 @@ enum class OptionId {
 enum class Takes {
   Nothing,  // a flag
   Value,    // the value placeholder says what
-  Choice,   // one of the names of the option's choices (ChoiceNames)
+  // A value after '=', or the next argument when it is no option (does not begin with
+  // '-'); else none, as a flag.
+  MaybeValue,
+  Choice,  // one of the names of the option's choices (ChoiceNames)
 };
 
 struct OptionRow {
@@ -83,8 +86,10 @@ inline constexpr OptionRow kOptions[] = {
     {OptionId::Root, "--root", "-root", Takes::Nothing, "",
      "the window display draws on the root window: the screensaver's when XSCREENSAVER_WINDOW "
      "names one, else a virtual root (__SWM_VROOT), else the screen's own"},
-    {OptionId::Fps, "--fps", "-fps", Takes::Nothing, "",
-     "accepted, as xscreensaver's hacks take it; no frame rate is drawn"},
+    {OptionId::Fps, "--fps", "-fps", Takes::MaybeValue, "[N]",
+     "frames a second at most, 1 to 60, in the terminal and the window (default 24: the maze "
+     "grows as one movement, at less than half the terminal's work at 60); alone, as "
+     "xscreensaver's hacks take it, the default rate (no frame rate is drawn)"},
     {OptionId::Speed, "--speed", "", Takes::Value, "F|max",
      "pace, 0.1 to 1000 times a fast PC of the period (default 1: a maze in about 30 s); max: "
      "as fast as this machine can (real clock only)"},

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/frame_budget.h"
 #include "platform/host/pace.h"
 #include "platform/pc/machine.h"
 
@@ -35,7 +36,8 @@ struct Options {
   bool root = false;  // the window display draws on the root window, or a screensaver's
   ClockMode clock = ClockMode::Real;
   Speed speed{};
-  std::vector<ScheduledKey> presses;  // in time order
+  int framesPerSecond = kDefaultFramesPerSecond;  // at most, in the terminal and the window
+  std::vector<ScheduledKey> presses;              // in time order
   std::string captureDir;
   std::string tracePath;
   pc::MachineConfig machine{};

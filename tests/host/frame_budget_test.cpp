@@ -11,9 +11,13 @@ namespace {
 constexpr std::int64_t kMillisecond_ns = 1'000'000;
 constexpr std::int64_t kSecond_ns = 1000 * kMillisecond_ns;
 
-// Offers a frame at each of the times; the times the budget let through.
-std::vector<std::int64_t> Presented(const std::vector<std::int64_t>& offers) {
-  FrameBudget budget;
+// Sixty frames a second, the most: the cases below are in its figures.
+const std::int64_t kSpacing_ns = FrameSpacing_ns(MakeFrameBudget(60));
+const std::int64_t kGap_ns = FrameMinimumGap_ns(MakeFrameBudget(60));
+
+// Offers a frame at each of the times; the times a budget of `perSecond` let through.
+std::vector<std::int64_t> Presented(const std::vector<std::int64_t>& offers, int perSecond = 60) {
+  FrameBudget budget = MakeFrameBudget(perSecond);
   std::vector<std::int64_t> out;
   for (const std::int64_t t : offers) {
     if (!FrameAllowed(budget, t)) continue;
@@ -35,17 +39,23 @@ int BusiestSecond(const std::vector<std::int64_t>& frames) {
   return most;
 }
 
-TEST(FrameBudget, EmulatedTimeRacingAheadGetsSixtyEvenFramesAWallSecond) {
+TEST(FrameBudget, EmulatedTimeRacingAheadGetsItsRateOfEvenFramesAWallSecond) {
   // Under the virtual clock frames are offered as fast as the loop runs.
   std::vector<std::int64_t> offers;
   for (std::int64_t t = 0; t < 5 * kSecond_ns; t += kMillisecond_ns / 10)
     offers.push_back(t);
-  const std::vector<std::int64_t> frames = Presented(offers);
-  EXPECT_LE(BusiestSecond(frames), kFramesPerSecond);
-  EXPECT_GE(frames.size(), 5u * kFramesPerSecond - 1);
-  for (std::size_t i = 1; i < frames.size(); ++i) {
-    ASSERT_GE(frames[i] - frames[i - 1], kFrameSpacing_ns - kFrameEarliness_ns) << i;
+  for (const int rate : {60, kDefaultFramesPerSecond, 24, 7, 1}) {
+    SCOPED_TRACE(rate);
+    const std::vector<std::int64_t> frames = Presented(offers, rate);
+    EXPECT_LE(BusiestSecond(frames), rate);
+    EXPECT_GE(frames.size(), 5u * static_cast<unsigned>(rate) - 1);
+    const std::int64_t spacing = FrameSpacing_ns(MakeFrameBudget(rate));
+    for (std::size_t i = 1; i < frames.size(); ++i) {
+      ASSERT_GE(frames[i] - frames[i - 1], spacing - spacing / 2) << i;
+    }
   }
+  EXPECT_EQ(MakeFrameBudget(0).perSecond, 1);
+  EXPECT_EQ(MakeFrameBudget(1000).perSecond, kMostFramesPerSecond);
 }
 
 TEST(FrameBudget, FramesThatWobbleAroundTheirTimeAreNotLost) {
@@ -56,10 +66,10 @@ TEST(FrameBudget, FramesThatWobbleAroundTheirTimeAreNotLost) {
   for (int i = 0; i < 600; ++i) {
     random = random * 1103515245u + 12345u;
     const std::int64_t wobble = static_cast<std::int64_t>((random >> 16) % 13) - 6;
-    offers.push_back(i * kFrameSpacing_ns + wobble * kMillisecond_ns);
+    offers.push_back(i * kSpacing_ns + wobble * kMillisecond_ns);
   }
   const std::vector<std::int64_t> frames = Presented(offers);
-  EXPECT_LE(BusiestSecond(frames), kFramesPerSecond);
+  EXPECT_LE(BusiestSecond(frames), 60);
   EXPECT_GE(frames.size(), 570u);
 }
 
@@ -77,9 +87,9 @@ TEST(FrameBudget, AQuietSpellEarnsNoBurstAfterwards) {
 TEST(FrameBudget, LetsThroughExactlyTheseOffers) {
   // The first frame starts the grid half a spacing early; one that comes late in its slot
   // would leave the next slot just after it, but two frames never go closer than the gap.
-  constexpr std::int64_t kFirstSlot = kFrameSpacing_ns - kFrameEarliness_ns;
-  constexpr std::int64_t kLate = kFirstSlot + kFrameSpacing_ns - 1;
-  constexpr std::int64_t kRestart = kFirstSlot + kFrameSpacing_ns;
+  const std::int64_t kFirstSlot = kSpacing_ns - kSpacing_ns / 2;
+  const std::int64_t kLate = kFirstSlot + kSpacing_ns - 1;
+  const std::int64_t kRestart = kFirstSlot + kSpacing_ns;
   struct OffersCase {
     const char* name;
     std::vector<std::int64_t> offers;
@@ -88,8 +98,8 @@ TEST(FrameBudget, LetsThroughExactlyTheseOffers) {
   const OffersCase cases[] = {
       {"the first at once, the next in its slot", {0, kFirstSlot - 1, kFirstSlot}, {0, kFirstSlot}},
       {"a frame late in its slot: the next waits the minimum gap",
-       {0, kLate, kLate + kFrameMinimumGap_ns - 1, kLate + kFrameMinimumGap_ns},
-       {0, kLate, kLate + kFrameMinimumGap_ns}},
+       {0, kLate, kLate + kGap_ns - 1, kLate + kGap_ns},
+       {0, kLate, kLate + kGap_ns}},
       {"a frame a whole slot late starts the grid again",
        {0, kRestart, kRestart + kFirstSlot - 1, kRestart + kFirstSlot},
        {0, kRestart, kRestart + kFirstSlot}},

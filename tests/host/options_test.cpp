@@ -92,6 +92,24 @@ TEST(DisplayOptions, EachValueIsStored) {
   }
 }
 
+TEST(DisplayOptions, TheFrameRateIsTheDefaultOrAsGiven) {
+  EXPECT_EQ(Parse({}).options.framesPerSecond, kDefaultFramesPerSecond);
+  for (const int fps : {1, 24, 60}) {
+    const auto parsed = Parse({"--fps", std::to_string(fps)});
+    ASSERT_EQ(parsed.error, "");
+    EXPECT_EQ(parsed.options.framesPerSecond, fps);
+  }
+  EXPECT_EQ(Parse({"--fps=12"}).options.framesPerSecond, 12);
+  // Alone, as xscreensaver gives it to its hacks: the default, and the next option read.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"-fps"}, {"--fps", "--speed", "2"}, {"-root", "-fps"}}) {
+    const auto parsed = Parse(args);
+    EXPECT_EQ(parsed.error, "") << args[0];
+    EXPECT_EQ(parsed.options.framesPerSecond, kDefaultFramesPerSecond) << args[0];
+  }
+  EXPECT_EQ(Parse({"-fps", "10"}).options.framesPerSecond, 10);
+}
+
 TEST(DisplayOptions, BadValuesAreRefusedInOneLine) {
   for (const std::vector<std::string>& args : {
            std::vector<std::string>{"--window-id", "0"},
@@ -106,6 +124,11 @@ TEST(DisplayOptions, BadValuesAreRefusedInOneLine) {
            {"--pixels", "PixelProtocol::Kitty"},
            {"--cells", "half-block"},
            {"--display", "windows"},
+           {"--fps", "0"},
+           {"--fps", "61"},
+           {"--fps", "2.5"},
+           {"--fps=-3"},
+           {"--fps="},
        }) {
     SCOPED_TRACE(args[0] + " " + (args.size() > 1 ? args[1] : ""));
     const auto parsed = Parse(args);

@@ -27,7 +27,10 @@ class OffscreenWindow : public ::testing::Test {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     pc::Boot(machine, {});
     std::string error;
-    if (!StartWindowFrontend(frontend, {}, error)) GTEST_SKIP() << error;
+    // Sixty frames a second: a frame 20 ms after the last may go out.
+    WindowOptions options;
+    options.framesPerSecond = 60;
+    if (!StartWindowFrontend(frontend, options, error)) GTEST_SKIP() << error;
   }
   void TearDown() override { StopWindowFrontend(frontend, {}); }
 
@@ -92,7 +95,8 @@ TEST_F(OffscreenWindow, DrawsOnlyWhenTheScreenChanged) {
   pc::SetPixel(machine.display, 5, 5, 14);
   // Held back when it comes too soon after the last; drawing that one may have taken longer
   // (a sanitizer build), and then it may go out.
-  const bool tooSoon = host::WallNow_ns() - drawn_ns < host::kFrameMinimumGap_ns;
+  const bool tooSoon =
+      host::WallNow_ns() - drawn_ns < host::FrameMinimumGap_ns(host::MakeFrameBudget(60));
   PresentScreen(frontend, machine);
   if (tooSoon) {
     EXPECT_EQ(frontend.counts.rateSkips, 1u);

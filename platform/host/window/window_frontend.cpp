@@ -311,6 +311,7 @@ bool StartWindowFrontend(WindowFrontend& frontend, const WindowOptions& options,
   const SdlLibrary& lib = *library;
   auto sdl = std::unique_ptr<SdlWindow, SdlWindowDeleter>(new SdlWindow(lib));
   sdl->options = options;
+  sdl->budget = MakeFrameBudget(options.framesPerSecond);
   // The run's signals are the host's; the screen may blank while the maze runs.
   lib.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   lib.SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");

@@ -1,6 +1,6 @@
 // The virtual PC in a window of its own (or drawn into another program's window, as a
-// screensaver): its screen at 4:3, scaled to the nearest dot, at most 60 frames a second
-// of wall time and only when it changed; its keyboard read from the window's key presses.
+// screensaver): its screen at 4:3, scaled to the nearest dot, at most --fps frames a
+// second of wall time and only when it changed; its keyboard read from the window's key presses.
 // The window's close button asks the run to end, as SIGTERM does.
 // Everything SDL stays in window_frontend.cpp (and foreign_window.cpp, for another
 // program's X window), which open SDL when a window is asked for (sdl_library.h); a build
@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/host/frame_budget.h"
 #include "platform/pc/machine.h"
 #include "platform/pc/palette.h"
 
@@ -22,14 +23,15 @@ namespace host::window {
 struct WindowOptions {
   pc::Adapter adapter = pc::Adapter::Vga;  // the text modes' cell height follows it
   bool fullscreen = false;
-  std::optional<std::uint64_t> windowId;  // draw into this X window, not one of our own
+  std::optional<std::uint64_t> windowId;          // draw into this X window, not one of our own
+  int framesPerSecond = kDefaultFramesPerSecond;  // at most
 };
 
 // What the frontend did, for the trace.
 struct WindowCounts {
   std::uint64_t frames = 0;
   std::uint64_t fullFrames = 0;  // drawn whole, not only the rows that changed
-  std::uint64_t rateSkips = 0;   // changes held back: 60 frames a second already
+  std::uint64_t rateSkips = 0;   // changes held back: the frame rate's frames went out already
   std::uint64_t keystrokes = 0;
 };
 
@@ -54,7 +56,7 @@ bool StartWindowFrontend(WindowFrontend& frontend, const WindowOptions& options,
 // Whether a frame should be presented now: the window needs drawing again (uncovered,
 // resized) or the text cursor's blink is due.
 bool FrameWanted(const WindowFrontend& frontend);
-// Draws what changed on the machine's screen, unless 60 frames went out in the last second.
+// Draws what changed on the machine's screen, unless the frame rate holds it back.
 void PresentScreen(WindowFrontend& frontend, const pc::Machine& machine);
 // Draws the screen as it is now, whatever the frame rate.
 void PresentLastScreen(WindowFrontend& frontend, const pc::Machine& machine);
