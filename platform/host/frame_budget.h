@@ -14,9 +14,6 @@ inline constexpr int kMostFramesPerSecond = 60;
 // as much (the README's figures).
 inline constexpr int kDefaultFramesPerSecond = 30;
 
-// The spacing of frames at the most frames a second.
-inline constexpr std::int64_t kFrameSpacing_ns = 1'000'000'000 / kMostFramesPerSecond;
-
 // The next frame's time while none has gone out yet: long past, yet far enough from the
 // int64 range's end that this minus any wall time (the time to wait) is a plain negative
 // number, never an overflow.

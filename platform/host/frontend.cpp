@@ -49,6 +49,7 @@ bool StartFrontend(Frontend& frontend, DisplayKind kind, const Options& options,
       start.pixels = options.pixels;
       start.cells = options.cells;
       start.interrupt = &gSignalsPending;  // a signal in the start-up wait is taken at once
+      start.framesPerSecond = options.framesPerSecond;
       terminal::TtyOptions tty;
       tty.signalKeysUnlessStdin = true;
       if (!terminal::StartTerminalFrontend(*frontend.terminal, tty, error, start)) {

@@ -158,23 +158,27 @@ TEST(FrameFlow, TheLastFrameAsksNothingAndAFrameNotTakenStalls) {
   EXPECT_FALSE(flow.status.outstanding);
 }
 
-// However often a frame is offered: 60 a second at most. Pictures in real pixels, offered at
-// the frame times, take every other one.
-TEST(FrameFlow, NoMoreThanSixtyFramesASecondAndPixelsEveryOtherFrameTime) {
-  for (const bool pixels : {false, true}) {
-    FrameFlow flow;
-    std::vector<std::int64_t> frames;
-    const std::int64_t offerEvery = pixels ? kFrameSpacing_ns : kMs / 2;
-    for (std::int64_t t = 0; t < 2000 * kMs; t += offerEvery) {
-      if (!FrameTimeAllows(flow, pixels && !frames.empty(), t)) continue;
-      FrameWentOut(flow, pixels, t);
-      frames.push_back(t);
-    }
-    const std::size_t expected = pixels ? 2 * kPixelFramesPerSecond : 2 * kFramesPerSecond;
-    EXPECT_LE(frames.size(), expected + 1) << pixels;
-    EXPECT_GE(frames.size(), expected - 1) << pixels;
-    for (std::size_t i = 1; i < frames.size(); ++i) {
-      EXPECT_GE(frames[i] - frames[i - 1], pixels ? kPixelFrameSpacing_ns : kFrameMinimumGap_ns);
+// However often a frame is offered, as fast as the loop runs or at the host's 60 frame
+// times a second: the budget's rate at most, and at the host's times no fewer.
+TEST(FrameFlow, NoMoreFramesASecondThanItsRate) {
+  for (const int rate : {60, kDefaultFramesPerSecond, 24}) {
+    for (const std::int64_t offerEvery : {kMs / 2, 1'000 * kMs / 60}) {
+      SCOPED_TRACE(std::to_string(rate) + " a second, offered every " + std::to_string(offerEvery) +
+                   " ns");
+      FrameFlow flow;
+      flow.budget = MakeFrameBudget(rate);
+      std::vector<std::int64_t> frames;
+      for (std::int64_t t = 0; t < 2000 * kMs; t += offerEvery) {
+        if (!FrameTimeAllows(flow, t)) continue;
+        FrameWentOut(flow, t);
+        frames.push_back(t);
+      }
+      const auto expected = static_cast<std::size_t>(2 * rate);
+      EXPECT_LE(frames.size(), expected + 1);
+      EXPECT_GE(frames.size(), expected - 1);
+      for (std::size_t i = 1; i < frames.size(); ++i) {
+        EXPECT_GE(frames[i] - frames[i - 1], FrameMinimumGap_ns(flow.budget));
+      }
     }
   }
 }

@@ -90,14 +90,12 @@ bool BehindAtTheEnd(const FrameFlow& flow, bool replyIn) {
   return flow.inFlight.has_value() || (flow.status.answering && (!replyIn || Slow(flow.status)));
 }
 
-bool FrameTimeAllows(const FrameFlow& flow, bool pixelsShown, std::int64_t now_ns) {
-  return FrameAllowed(flow.budget, now_ns) &&
-         !(pixelsShown && now_ns < flow.lastPixelFrame_ns + kPixelFrameSpacing_ns);
+bool FrameTimeAllows(const FrameFlow& flow, std::int64_t now_ns) {
+  return FrameAllowed(flow.budget, now_ns);
 }
 
-void FrameWentOut(FrameFlow& flow, bool pixels, std::int64_t now_ns) {
+void FrameWentOut(FrameFlow& flow, std::int64_t now_ns) {
   CountFrame(flow.budget, now_ns);
-  if (pixels) flow.lastPixelFrame_ns = now_ns;
 }
 
 }  // namespace host::terminal

@@ -20,13 +20,6 @@ inline constexpr int kFrameWait_ms = 16;
 // A frame whose rest the terminal takes nothing of for this long is given up (cut): the
 // next frame cancels it and draws everything.
 inline constexpr std::int64_t kFrameStall_ns = 1'000'000'000;
-// A picture in real pixels changes at most this often: each of its frames carries image
-// headers and whole cells around the pixels that changed, so fewer frames cost fewer bytes for
-// the same changes. The spacing is half a frame slot short, so that on the 60-a-second grid
-// every other slot is taken.
-inline constexpr int kPixelFramesPerSecond = 30;
-inline constexpr std::int64_t kPixelFrameSpacing_ns =
-    1'000'000'000 / kPixelFramesPerSecond - kFrameSpacing_ns / 2;
 // The last frame, before the terminal is given back, may wait longer.
 inline constexpr int kLastFrameWait_ms = 500;
 // Flow control by the terminal's own word. A frame ends with a status request
@@ -78,10 +71,9 @@ struct StatusFlow {
 };
 
 struct FrameFlow {
-  FrameBudget budget{};
+  FrameBudget budget{};                   // --fps, for cells and real pixels alike
   std::optional<FrameInFlight> inFlight;  // until it is all out
   StatusFlow status{};
-  std::int64_t lastPixelFrame_ns = INT64_MIN / 2;  // when the last frame in real pixels went out
 };
 
 // Whether the status request goes after the next frame: one at a time, and none to a
@@ -115,10 +107,9 @@ bool Slow(const StatusFlow& status);
 // answers, it has not read the last yet (`replyIn` false) or was slow over it.
 bool BehindAtTheEnd(const FrameFlow& flow, bool replyIn);
 
-// Whether a frame may go out at now_ns: 60 a second at most, and pictures in real pixels
-// kPixelFrameSpacing_ns apart.
-bool FrameTimeAllows(const FrameFlow& flow, bool pixelsShown, std::int64_t now_ns);
+// Whether a frame may go out at now_ns: the budget's rate at most.
+bool FrameTimeAllows(const FrameFlow& flow, std::int64_t now_ns);
 // A frame went out (whole or in part) at now_ns.
-void FrameWentOut(FrameFlow& flow, bool pixels, std::int64_t now_ns);
+void FrameWentOut(FrameFlow& flow, std::int64_t now_ns);
 
 }  // namespace host::terminal

@@ -199,7 +199,7 @@ void DrawScreen(TerminalFrontend& frontend, const pc::Machine& machine, int wait
   switch (WriteFrameBytes(frontend, frame, wait_ms, FramePart::First)) {
     case WriteOutcome::Written:
     case WriteOutcome::Cut:
-      FrameWentOut(frontend.flow, made.shows.pixels, WallNow_ns());
+      FrameWentOut(frontend.flow, WallNow_ns());
       if (frame.rest.empty()) {
         AllOut(frontend, made.shows);
       } else {
@@ -291,6 +291,7 @@ std::int64_t ReplyWait_ns(const TerminalFrontend& frontend) {
 bool StartTerminalFrontend(TerminalFrontend& frontend, const TtyOptions& options,
                            std::string& error, const TerminalStartOptions& start) {
   frontend = TerminalFrontend{};
+  frontend.flow.budget = MakeFrameBudget(start.framesPerSecond);
   try {
     frontend.tty = std::make_unique<TtySession>(options);
   } catch (const std::exception& failure) {
@@ -351,7 +352,7 @@ void PresentScreen(TerminalFrontend& frontend, const pc::Machine& machine) {
       return;
     }
   }
-  if (!FrameTimeAllows(frontend.flow, frontend.maker.pixelsShown, WallNow_ns())) {
+  if (!FrameTimeAllows(frontend.flow, WallNow_ns())) {
     ++frontend.counts.rateSkips;
     return;
   }

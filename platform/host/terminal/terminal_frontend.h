@@ -38,8 +38,9 @@ struct TerminalCounts {
 
 // How the frontend meets the terminal at the start.
 struct TerminalStartOptions {
-  PixelProtocol pixels = PixelProtocol::Auto;  // --pixels
-  CellStyle cells = CellStyle::Auto;           // --cells
+  PixelProtocol pixels = PixelProtocol::Auto;     // --pixels
+  CellStyle cells = CellStyle::Auto;              // --cells
+  int framesPerSecond = kDefaultFramesPerSecond;  // --fps
   // How long the start-up queries wait for their replies; 0 asks nothing (a cell picture,
   // colours from COLORTERM alone).
   int queryWait_ms = kQueryWait_ms;
@@ -90,9 +91,9 @@ bool FrameWanted(const TerminalFrontend& frontend);
 bool FrameGoingOut(const TerminalFrontend& frontend);
 // Sends more of the frame going out, as far as the terminal takes it now.
 void ContinueScreen(TerminalFrontend& frontend);
-// Draws what changed on the machine's screen, unless 60 frames went out in the last second
-// of wall time or the terminal has not taken (or, once it answers status requests, read)
-// the last frame yet.
+// Draws what changed on the machine's screen, unless the frame rate's frames went out in the
+// last second of wall time or the terminal has not taken (or, once it answers status requests,
+// read) the last frame yet.
 void PresentScreen(TerminalFrontend& frontend, const pc::Machine& machine);
 // Draws the screen as it is now whatever the frame rate, waiting for the terminal if needed:
 // the last state must be seen before the terminal is given back. A terminal still behind on
