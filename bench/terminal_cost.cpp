@@ -284,6 +284,25 @@ Recording Run(const std::string& binary, const Scenario& s) {
   return r;
 }
 
+// The trace's last frontend event: its incremental bytes in real pixels over 3 bytes a
+// frame pixel they changed.
+std::optional<double> BytesOverFloor(const std::string& trace) {
+  std::ifstream in(trace);
+  std::string line;
+  std::string frontend;
+  while (std::getline(in, line)) {
+    if (line.find("\"event\":\"frontend\"") != std::string::npos) frontend = line;
+  }
+  const auto field = [&](const std::string& name) -> double {
+    const auto at = frontend.find("\"" + name + "\":");
+    if (at == std::string::npos) return 0;
+    return std::strtod(frontend.c_str() + at + name.size() + 3, nullptr);
+  };
+  const double changed = field("changedPixels");
+  if (changed <= 0) return std::nullopt;
+  return field("pixelBytes") / (3 * changed);
+}
+
 void Figure(const std::string& name, double value, const char* unit, const char* target) {
   std::printf("%s\t%.3g\t%s\t%s\n", name.c_str(), value, unit, target);
 }
@@ -464,8 +483,19 @@ int main(int argc, char** argv) {
       quick.window_s = 3;
       const std::string what =
           name + (fullScreen ? ", full screen " : ", ") + width + "x" + height + " px";
+      // The trace's frontend event counts the incremental frames' bytes and the frame pixels
+      // they changed: against the floor of about 3 bytes a changed pixel.
+      const std::string trace = "/tmp/mazewalk-bench-" + std::to_string(getpid()) + ".trace";
+      std::remove(trace.c_str());
+      shown.args.insert(shown.args.end(), {"--trace", trace});
       ok &= Measure(named(shown, (what + ", --speed 1").c_str()), shown, true, !fullScreen,
                     {"< 3", fullScreen ? e.fullScreenBytes : "< 20", "-"});
+      if (const auto floor = BytesOverFloor(trace)) {
+        Figure(
+            named(shown, (what + ", --speed 1: incremental bytes over 3 a changed pixel").c_str()),
+            *floor, "times", "<= 1.5");
+      }
+      std::remove(trace.c_str());
       ok &= Measure(named(quick, (what + ", --speed max").c_str()), quick, true, false,
                     {"-", "-", ">= 30"});
     }

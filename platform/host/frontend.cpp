@@ -216,7 +216,8 @@ std::string FrontendCounts(const Frontend& frontend) {
              field("bytes", counts.bytes) + field("rateSkips", counts.rateSkips) +
              field("backlogSkips", counts.backlogSkips) + field("lateFrames", counts.lateFrames) +
              field("cutFrames", counts.cutFrames) + field("droppedFrames", counts.droppedFrames) +
-             field("keystrokes", counts.keystrokes) + terminal::ChoiceFields(*frontend.terminal);
+             field("keystrokes", counts.keystrokes) + field("changedPixels", counts.changedPixels) +
+             field("pixelBytes", counts.pixelBytes) + terminal::ChoiceFields(*frontend.terminal);
     }
     case DisplayKind::Window: {
       const window::WindowCounts& counts = frontend.window->counts;

@@ -2,6 +2,9 @@
 
 #include <png.h>
 
+#include <algorithm>
+#include <iterator>
+
 namespace host {
 namespace {
 
@@ -47,7 +50,13 @@ bool WriteRows(PngWrite& write, Output* out, int width, int height, const std::u
   png_set_IHDR(write.png, write.info, static_cast<png_uint_32>(width),
                static_cast<png_uint_32>(height), encoding.bitDepth, PNG_COLOR_TYPE_PALETTE,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_set_PLTE(write.png, write.info, palette, 16);
+  png_set_PLTE(write.png, write.info, palette, std::clamp(encoding.paletteSize, 1, 16));
+  if (encoding.transparentIndex >= 0 && encoding.transparentIndex < 16) {
+    png_byte alpha[16];
+    std::fill(std::begin(alpha), std::end(alpha), png_byte{255});
+    alpha[encoding.transparentIndex] = 0;
+    png_set_tRNS(write.png, write.info, alpha, encoding.transparentIndex + 1, nullptr);
+  }
   png_write_info(write.png, write.info);
   if (encoding.bitDepth < 8) png_set_packing(write.png);  // the rows have a pixel a byte
   for (int y = 0; y < height; ++y) {

@@ -138,6 +138,37 @@ TEST(ChangedScreenRects, SeveralImagesBringEveryProtocolsScreenToTheNewFrame) {
     EXPECT_EQ(testing::PictureDifference(screen, after.View(), levels, p, testing::WholePicture(p)),
               "");
     EXPECT_LT(update.size() * 2, EncodeSixel(after.View(), pc::kDefaultPalette, p, box).size());
+
+    // Over the frame the terminal shows: only the pixels that changed are painted, the rest
+    // left as they are, for fewer bytes still.
+    const PixelFrame shown = before.View();
+    const std::string over =
+        EncodeSixelRects(after.View(), pc::kDefaultPalette, p, rects, {}, &shown);
+    PixelScreen again(kTerminal, kCell);
+    ASSERT_TRUE(testing::ApplySixel(
+        EncodeSixel(before.View(), pc::kDefaultPalette, p, WholeFrame(p)), again, error))
+        << error;
+    ASSERT_TRUE(testing::ApplySixel(over, again, error)) << error;
+    EXPECT_EQ(testing::PictureDifference(again, after.View(), levels, p, testing::WholePicture(p)),
+              "");
+    PixelScreen alone(kTerminal, kCell);
+    ASSERT_TRUE(testing::ApplySixel(over, alone, error)) << error;
+    std::size_t painted = 0;
+    std::size_t changedScreenPixels = 0;
+    for (const pc::Rgb& pixel : alone.pixels)
+      painted += pixel == testing::kUnpainted ? 0U : 1U;
+    for (int y = 0; y < p.height_px; ++y) {
+      for (int x = 0; x < p.width_px; ++x) {
+        const int column = FrameColumnAt(p, x);
+        const int row = FrameRowAt(p, y);
+        changedScreenPixels += before.pixels[static_cast<std::size_t>(row * 320 + column)] !=
+                                       after.pixels[static_cast<std::size_t>(row * 320 + column)]
+                                   ? 1U
+                                   : 0U;
+      }
+    }
+    EXPECT_EQ(painted, changedScreenPixels);
+    EXPECT_LT(over.size(), update.size());
   }
   {
     SCOPED_TRACE("iTerm2");
@@ -169,6 +200,8 @@ TEST(ChangedScreenRects, SeveralImagesBringEveryProtocolsScreenToTheNewFrame) {
         << error;
     const int calls = terminal.animationCalls;
     KittyImage boxed = image;
+    KittyImage blended = image;
+    testing::KittyTerminal blending = terminal;
     const std::string bytes = EncodeKittyRects(after.View(), pc::kDefaultPalette, p, rects, image);
     ASSERT_TRUE(terminal.Apply(bytes, error)) << error;
     PixelScreen screen(kTerminal, kCell);
@@ -176,6 +209,21 @@ TEST(ChangedScreenRects, SeveralImagesBringEveryProtocolsScreenToTheNewFrame) {
     EXPECT_EQ(testing::PictureDifference(screen, after.View(), pc::kDefaultPalette, p,
                                          testing::WholePicture(p)),
               "");
+    // Over the frame the terminal shows: the frame's edits blend the changed pixels over it,
+    // the others transparent.
+    const PixelFrame shown = before.View();
+    const std::string over =
+        EncodeKittyRects(after.View(), pc::kDefaultPalette, p, rects, blended, &shown);
+    ASSERT_TRUE(blending.Apply(over, error)) << error;
+    PixelScreen blendedScreen(kTerminal, kCell);
+    blending.Paint(blendedScreen);
+    EXPECT_EQ(testing::PictureDifference(blendedScreen, after.View(), pc::kDefaultPalette, p,
+                                         testing::WholePicture(p)),
+              "");
+    if (update == KittyUpdate::FrameEdit) {
+      EXPECT_EQ(over.find("X=1"), std::string::npos) << "blended, not overwritten";
+      EXPECT_LT(over.size(), bytes.size());
+    }
     if (update == KittyUpdate::FrameEdit) {
       EXPECT_EQ(terminal.frameEdits.size(), rects.size());
       EXPECT_EQ(terminal.animationCalls, calls + 1) << "one a=a for all the edits";

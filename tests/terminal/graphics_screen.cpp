@@ -167,15 +167,20 @@ RgbPicture DecodePng(const std::vector<std::uint8_t>& png, std::string& error) {
     error = "not a PNG";
     return {};
   }
-  image.format = PNG_FORMAT_RGB;
+  image.format = PNG_FORMAT_RGBA;
   RgbPicture picture;
   picture.width_px = static_cast<int>(image.width);
   picture.height_px = static_cast<int>(image.height);
-  picture.rgb.resize(PNG_IMAGE_SIZE(image));
-  if (png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr) == 0) {
+  std::vector<std::uint8_t> rgba(PNG_IMAGE_SIZE(image));
+  if (png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr) == 0) {
     error = "a PNG that does not read";
     png_image_free(&image);
     return {};
+  }
+  for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) {
+    picture.rgb.insert(picture.rgb.end(), rgba.begin() + static_cast<std::ptrdiff_t>(i),
+                       rgba.begin() + static_cast<std::ptrdiff_t>(i + 3));
+    picture.alpha.push_back(rgba[i + 3]);
   }
   return picture;
 }
@@ -372,6 +377,7 @@ bool KittyTerminal::Apply(std::string_view bytes, std::string& error) {
     const long long width = picture.width_px;
     const long long height = picture.height_px;
     std::vector<std::uint8_t> rgb = std::move(picture.rgb);
+    const std::vector<std::uint8_t> alpha = std::move(picture.alpha);
     if (action == "T") {
       if (column < 0 || command["C"] != "1") {
         error = "an image placed without a cursor move or with the cursor moving";
@@ -386,15 +392,28 @@ bool KittyTerminal::Apply(std::string_view bytes, std::string& error) {
       const auto found = images.find(imageId);
       const long long x = Number(command, "x", 0);
       const long long y = Number(command, "y", 0);
-      if (found == images.end() || command["r"] != "1" || command["X"] != "1" || x < 0 || y < 0 ||
+      // X=1 overwrites; without it the edit is blended over the frame, which this model
+      // takes only for pixels wholly opaque or wholly transparent.
+      const bool given = command.count("X") != 0;
+      const bool overwrite = given && command["X"] == "1";
+      if (found == images.end() || command["r"] != "1" || (given && !overwrite) || x < 0 || y < 0 ||
           x + width > found->second.width_px || y + height > found->second.height_px) {
         error = "a frame edit outside the root frame of an image";
         return false;
       }
       Image& image = found->second;
       for (long long line = 0; line < height; ++line) {
-        std::copy_n(rgb.begin() + line * width * 3, width * 3,
-                    image.rgb.begin() + ((y + line) * image.width_px + x) * 3);
+        for (long long across = 0; across < width; ++across) {
+          const auto from = static_cast<std::size_t>(line * width + across);
+          const std::uint8_t a = alpha.empty() ? 255 : alpha[from];
+          if (!overwrite && a == 0) continue;
+          if (a != 255 && !overwrite) {
+            error = "a frame edit with a pixel neither opaque nor transparent";
+            return false;
+          }
+          std::copy_n(rgb.begin() + static_cast<std::ptrdiff_t>(from * 3), 3,
+                      image.rgb.begin() + ((y + line) * image.width_px + x + across) * 3);
+        }
       }
       frameEdits.push_back({static_cast<int>(x), static_cast<int>(y), static_cast<int>(width),
                             static_cast<int>(height)});

@@ -60,6 +60,7 @@ struct RgbPicture {
   int width_px = 0;
   int height_px = 0;
   std::vector<std::uint8_t> rgb;
+  std::vector<std::uint8_t> alpha;  // a value a pixel
 };
 RgbPicture DecodePng(const std::vector<std::uint8_t>& png, std::string& error);
 

@@ -25,6 +25,16 @@ std::optional<PixelPlacement> PixelPlacementFor(const FrameMaker& maker, const p
   return placement;
 }
 
+// How many pixels differ.
+std::uint64_t CountChanged(std::span<const std::uint8_t> before,
+                           std::span<const std::uint8_t> now) {
+  std::uint64_t count = 0;
+  const std::size_t size = std::min(before.size(), now.size());
+  for (std::size_t i = 0; i < size; ++i)
+    if (before[i] != now[i]) ++count;
+  return count;
+}
+
 // The bytes that bring the frame in real pixels up to date: only what changed when the
 // terminal shows the frame before under the same placement, else everything on a cleared
 // screen. Sets maker.pixelsMade; empty when nothing changed.
@@ -36,33 +46,47 @@ std::string PixelFrameBytes(FrameMaker& maker, const pc::Machine& machine,
   const PlacedPixelFrame& drawn = maker.pixelsDrawn;
   shows.incremental = maker.screenKnown && maker.pixelsShown && drawn.placement == placement &&
                       drawn.pixels.size() == display.pixels.size();
-  const PixelRect changed = shows.incremental
-                                ? ChangedRect(drawn.pixels, display.pixels, mode.width, mode.height)
-                                : WholeFrame(placement);
+  // Over the frame before: the changes in several small images where one around them all
+  // would carry mostly pixels that did not change.
+  const ImageCost cost = maker.pixels == PixelProtocol::Sixel   ? kSixelImageCost
+                         : maker.pixels == PixelProtocol::Kitty ? kKittyImageCost
+                                                                : kItermImageCost;
+  const std::vector<PixelRect> rects =
+      shows.incremental ? ChangedScreenRects(drawn.pixels, display.pixels, placement, cost)
+                        : std::vector<PixelRect>{ScreenRectOf(placement, WholeFrame(placement))};
   maker.pixelsMade.placement = placement;
   maker.pixelsMade.pixels = display.pixels;
-  if (changed.Empty()) return {};
+  if (rects.empty()) return {};
   std::string body;
   if (!shows.incremental) {
     body += DeleteKitty(maker.kitty);
     body += kResetAndClear;
   }
   const pc::Palette& palette = maker.style.palette;
+  // What the terminal shows, under the changes: the encoders that can leave it there send
+  // only the pixels that differ from it.
+  const PixelFrame before{mode.width, mode.height, drawn.pixels};
   switch (maker.pixels) {
     case PixelProtocol::Kitty:
-      body += EncodeKitty(frame, palette, placement, changed, maker.kitty);
+      body += EncodeKittyRects(frame, palette, placement, rects, maker.kitty,
+                               shows.incremental ? &before : nullptr);
       break;
     case PixelProtocol::Sixel:
-      body += EncodeSixel(frame, palette, placement, changed, maker.sixel);
+      body += EncodeSixelRects(frame, palette, placement, rects, maker.sixel,
+                               shows.incremental ? &before : nullptr);
       break;
     case PixelProtocol::Iterm:
-      body += EncodeIterm(frame, palette, placement, changed);
+      body += EncodeItermRects(frame, palette, placement, rects);
       break;
     case PixelProtocol::Auto:
     case PixelProtocol::Cells:
       break;
   }
   if (body.empty()) return {};
+  if (shows.incremental) {
+    shows.changedPixels = CountChanged(drawn.pixels, display.pixels);
+    shows.pixelBytes = body.size() + kBeginSynchronized.size() + kEndSynchronized.size();
+  }
   return std::string(kBeginSynchronized) + body + std::string(kEndSynchronized);
 }
 
@@ -142,33 +166,6 @@ std::string_view PictureErase(const FrameMaker& maker) {
       break;
   }
   return {};
-}
-
-PixelRect ChangedRect(std::span<const std::uint8_t> before, std::span<const std::uint8_t> now,
-                      int width_px, int height_px) {
-  const auto width = static_cast<std::size_t>(width_px);
-  int top = -1;
-  int bottom = -1;
-  int left = width_px;
-  int right = -1;
-  for (int y = 0; y < height_px; ++y) {
-    const std::size_t begin = static_cast<std::size_t>(y) * width;
-    const std::uint8_t* const a = before.data() + begin;
-    const std::uint8_t* const b = now.data() + begin;
-    if (std::equal(a, a + width, b)) continue;
-    if (top < 0) top = y;
-    bottom = y;
-    int x = 0;
-    while (x < left && a[x] == b[x])
-      ++x;
-    left = std::min(left, x);
-    x = width_px - 1;
-    while (x > right && a[x] == b[x])
-      --x;
-    right = std::max(right, x);
-  }
-  if (top < 0) return {};
-  return {left, top, right - left + 1, bottom - top + 1};
 }
 
 bool Unchanged(const FrameMaker& maker, const pc::Machine& machine, CellSize cell) {

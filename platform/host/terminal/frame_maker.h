@@ -36,6 +36,9 @@ struct FrameShows {
   bool notice = false;        // the notice that the terminal is too small
   bool pixels = false;        // a frame in real pixels (FrameMaker::pixelsMade)
   std::uint64_t changes = 0;  // the display's change count it shows
+  // An incremental frame in real pixels: the frame pixels that changed, and its bytes.
+  std::uint64_t changedPixels = 0;
+  std::uint64_t pixelBytes = 0;
 };
 
 struct FrameMaker {
@@ -72,9 +75,6 @@ struct MadeFrame {
   FrameShows shows{};
 };
 
-// The smallest rectangle holding every pixel that differs; empty when none does.
-PixelRect ChangedRect(std::span<const std::uint8_t> before, std::span<const std::uint8_t> now,
-                      int width_px, int height_px);
 // Whether the terminal shows the machine's screen as it is, for a cell of `cell`: a picture
 // in real pixels is drawn again when the cell size it was made for has changed.
 bool Unchanged(const FrameMaker& maker, const pc::Machine& machine, CellSize cell);

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <array>
 #include <charconv>
 #include <cstddef>
 
@@ -16,16 +17,40 @@ constexpr long long kSmallPicture_px = 256 * 256;
 }  // namespace
 
 std::string PalettePng(const std::vector<std::uint8_t>& pixels, int width, int height,
-                       const pc::Palette& palette) {
+                       const pc::Palette& palette, int transparentIndex) {
   // Rows come in runs of the same (a pixel is several rows tall): each row as the
   // difference from the one above compresses best. A small picture (a frame's few changes)
   // is compressed hard; a large one quickly, lest it keep the machine waiting.
   const bool small = static_cast<long long>(width) * height <= kSmallPicture_px;
+  // Only the colours the picture has, the transparent one first: a frame's few changes
+  // are in two or three, a pixel then one or two bits, and the palette a few bytes.
+  std::array<int, 16> slot{};
+  slot.fill(-1);
+  pc::Palette colours{};
+  int count = 0;
+  if (transparentIndex >= 0 && transparentIndex < 16) {
+    slot[static_cast<std::size_t>(transparentIndex)] = count;
+    colours[static_cast<std::size_t>(count++)] =
+        palette[static_cast<std::size_t>(transparentIndex)];
+  }
+  std::vector<std::uint8_t> numbers(pixels.size());
+  for (std::size_t i = 0; i < pixels.size(); ++i) {
+    const auto colour = static_cast<std::size_t>(pixels[i] & 0x0F);
+    if (slot[colour] < 0) {
+      slot[colour] = count;
+      colours[static_cast<std::size_t>(count++)] = palette[colour];
+    }
+    numbers[i] = static_cast<std::uint8_t>(slot[colour]);
+  }
   std::string png;
-  EncodePalettePng(width, height, pixels, png, palette,
-                   {.bitDepth = 4,
+  EncodePalettePng(width, height, numbers, png, colours,
+                   {.bitDepth = count <= 2   ? 1
+                                : count <= 4 ? 2
+                                             : 4,
                     .compressionLevel = small ? Z_BEST_COMPRESSION : Z_BEST_SPEED,
-                    .filterUp = true});
+                    .filterUp = true,
+                    .transparentIndex = transparentIndex >= 0 ? 0 : -1,
+                    .paletteSize = std::max(count, 1)});
   return png;
 }
 

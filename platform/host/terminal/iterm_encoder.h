@@ -20,8 +20,8 @@ std::string EncodeIterm(const PixelFrame& frame, const pc::Palette& palette,
                         const PixelPlacement& placement, PixelRect changed);
 // What an image of an incremental frame costs (ChangedScreenRects weighs it): an image: the cursor
 // move, the OSC with its sizes, and a PNG's chunks (signature, IHDR, PLTE, IDAT, IEND) in base64; a
-// screen pixel: half a byte compressed well, in base64.
-inline constexpr ImageCost kItermImageCost{220, 0.08};
+// screen pixel: a bit or two compressed, in base64 (as measured on the maze).
+inline constexpr ImageCost kItermImageCost{300, 0.05};
 // The same for several cell-aligned rectangles of the picture's screen pixels (as
 // ChangedScreenRects gives them): an image for each.
 std::string EncodeItermRects(const PixelFrame& frame, const pc::Palette& palette,

@@ -1,6 +1,7 @@
 #include "platform/host/terminal/kitty_encoder.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <span>
 #include <string_view>
@@ -15,14 +16,11 @@ namespace {
 constexpr std::size_t kChunkBytes = 4096;  // base64 bytes in one escape code
 constexpr int kTileSide_px = 128;
 
-// One graphics command carrying the scaled pixels of `screen` as a palette PNG (f=100, far
-// smaller than compressed RGB: a pixel is half a byte before compression), chunked. `keys`
-// go in the first escape code, `moreKeys` before m= in the others.
+// One graphics command carrying `png`, a palette PNG (f=100, far smaller than compressed
+// RGB: a pixel is half a byte before compression), chunked. `keys` go in the first escape
+// code, `moreKeys` before m= in the others.
 void AppendCommand(std::string& out, std::string_view keys, std::string_view moreKeys,
-                   const PixelFrame& frame, const pc::Palette& palette,
-                   const PixelPlacement& placement, PixelRect screen) {
-  const std::string png =
-      PalettePng(ScalePixels(frame, placement, screen), screen.width_px, screen.height_px, palette);
+                   const std::string& png) {
   std::string payload;
   AppendBase64(payload, png);
   std::size_t at = 0;
@@ -52,7 +50,37 @@ void AppendImage(std::string& out, std::uint32_t id, const PixelFrame& frame,
   AppendCursorTo(out, cells.column, cells.row);
   std::string keys = "a=T,f=100,q=2,C=1,p=1,i=";
   AppendNumber(keys, id);
-  AppendCommand(out, keys, "", frame, palette, placement, screen);
+  AppendCommand(out, keys, "",
+                PalettePng(ScalePixels(frame, placement, screen), screen.width_px, screen.height_px,
+                           palette));
+}
+
+// The PNG of an edit of the picture's screen pixels in `screen`: with `shown` (the frame the
+// root frame holds), the pixels that did not change are in a colour number none of the
+// changed ones has, made transparent, so that the edit blended over the frame changes only
+// the others; `blends` says whether it is so (with all 16 colours among the changes, the
+// edit carries every pixel and overwrites).
+std::string EditPng(const PixelFrame& frame, const PixelFrame* shown, const pc::Palette& palette,
+                    const PixelPlacement& placement, PixelRect screen, bool& blends) {
+  std::vector<std::uint8_t> pixels = ScalePixels(frame, placement, screen);
+  blends = false;
+  if (shown != nullptr) {
+    const std::vector<std::uint8_t> before = ScalePixels(*shown, placement, screen);
+    std::array<bool, 16> used{};
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+      if (pixels[i] != before[i]) used[pixels[i] & 0x0F] = true;
+    }
+    const auto unused = std::find(used.begin(), used.end(), false);
+    if (unused != used.end()) {
+      const auto clear = static_cast<std::uint8_t>(unused - used.begin());
+      for (std::size_t i = 0; i < pixels.size(); ++i) {
+        if (pixels[i] == before[i]) pixels[i] = clear;
+      }
+      blends = true;
+      return PalettePng(pixels, screen.width_px, screen.height_px, palette, clear);
+    }
+  }
+  return PalettePng(pixels, screen.width_px, screen.height_px, palette);
 }
 
 struct TileGrid {
@@ -125,7 +153,7 @@ std::string EncodeKitty(const PixelFrame& frame, const pc::Palette& palette,
 
 std::string EncodeKittyRects(const PixelFrame& frame, const pc::Palette& palette,
                              const PixelPlacement& placement, std::span<const PixelRect> screens,
-                             KittyImage& image) {
+                             KittyImage& image, const PixelFrame* shown) {
   if (!placement.Usable()) return DeleteKitty(image);
   const bool tiles = image.update == KittyUpdate::Tiles;
   if (image.imageCount == 0 || !(image.shown == placement)) {
@@ -154,13 +182,16 @@ std::string EncodeKittyRects(const PixelFrame& frame, const pc::Palette& palette
   }
   for (const PixelRect& screen : screens) {
     if (screen.Empty()) continue;
-    std::string keys = "a=f,r=1,X=1,f=100,q=2,i=";
+    bool blends = false;
+    const std::string png = EditPng(frame, shown, palette, placement, screen, blends);
+    // X=1 overwrites the frame's pixels; without it the edit is blended over them.
+    std::string keys = blends ? "a=f,r=1,f=100,q=2,i=" : "a=f,r=1,X=1,f=100,q=2,i=";
     AppendNumber(keys, image.firstId);
     keys += ",x=";
     AppendNumber(keys, screen.x_px);
     keys += ",y=";
     AppendNumber(keys, screen.y_px);
-    AppendCommand(out, keys, "a=f,r=1,", frame, palette, placement, screen);
+    AppendCommand(out, keys, "a=f,r=1,", png);
   }
   if (out.empty()) return out;
   out += kKittyPlace;

@@ -44,15 +44,17 @@ struct KittyImage {
 std::string EncodeKitty(const PixelFrame& frame, const pc::Palette& palette,
                         const PixelPlacement& placement, PixelRect changed, KittyImage& image);
 // What an image of an incremental frame costs (ChangedScreenRects weighs it): an image: the cursor
-// move or the edit's keys, and a PNG's chunks in base64; a screen pixel: half a byte compressed
-// well, in base64.
-inline constexpr ImageCost kKittyImageCost{200, 0.08};
+// move or the edit's keys, and a PNG's chunks in base64; a screen pixel that did not change:
+// next to nothing (transparent in an edit, it compresses away).
+inline constexpr ImageCost kKittyImageCost{150, 0.01};
 // The same where the frame pixels that differ are shown in several cell-aligned rectangles
 // of the picture's screen pixels (as ChangedScreenRects gives them): the tiles meeting any
-// of them, each once, or an edit of the frame for each and one a=a.
+// of them, each once, or an edit of the frame for each and one a=a. With `shown`, the frame
+// the terminal shows, an edit carries the pixels that did not change as transparent and is
+// blended over the frame (no X=1), so that they cost next to nothing.
 std::string EncodeKittyRects(const PixelFrame& frame, const pc::Palette& palette,
                              const PixelPlacement& placement, std::span<const PixelRect> screens,
-                             KittyImage& image);
+                             KittyImage& image, const PixelFrame* shown = nullptr);
 
 // A terminal may drop its images when the screen is cleared (kitty does on ED 2): after a
 // clear, DeleteKitty (or a fresh KittyImage) makes the next EncodeKitty send the picture

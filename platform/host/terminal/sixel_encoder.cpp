@@ -81,10 +81,20 @@ void AppendRun(std::string& out, std::uint8_t bits, int count) {
   }
 }
 
-// One image of width × height scaled pixels, from DCS to ST.
+// One image of width × height scaled pixels, from DCS to ST. With `paint`, only the pixels
+// it marks (one byte a pixel, not 0) are drawn: the others stay as the terminal shows them
+// (the image's background is transparent).
 void AppendImage(std::string& out, const std::vector<std::uint8_t>& pixels, int width, int height,
-                 const pc::Palette& palette, int registerLimit) {
-  const Registers registers = ChooseRegisters(pixels, palette, registerLimit);
+                 const pc::Palette& palette, int registerLimit,
+                 const std::vector<std::uint8_t>* paint = nullptr) {
+  std::vector<std::uint8_t> painted;
+  if (paint != nullptr) {
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+      if ((*paint)[i] != 0) painted.push_back(pixels[i]);
+    }
+  }
+  const Registers registers =
+      ChooseRegisters(paint != nullptr ? painted : pixels, palette, registerLimit);
   out += kSixelImage;
   AppendNumber(out, width);
   out += ';';
@@ -112,7 +122,10 @@ void AppendImage(std::string& out, const std::vector<std::uint8_t>& pixels, int 
     for (int row = 0; row < bandRows; ++row) {
       const std::uint8_t* line = pixels.data() + static_cast<std::size_t>(bandTop + row) * w;
       const auto bit = static_cast<std::uint8_t>(1U << row);
+      const std::uint8_t* marks =
+          paint != nullptr ? paint->data() + static_cast<std::size_t>(bandTop + row) * w : nullptr;
       for (std::size_t x = 0; x < w; ++x) {
+        if (marks != nullptr && marks[x] == 0) continue;
         const auto r = static_cast<std::size_t>(registers.registerOf[line[x]]);
         bits[r * w + x] |= bit;
         ++pixelCount[r];
@@ -122,22 +135,30 @@ void AppendImage(std::string& out, const std::vector<std::uint8_t>& pixels, int 
     }
     // The band's commonest colour first, over the whole band in one run: the others are
     // painted over it (a later colour's sixels replace an earlier one's), so its own
-    // pattern is never sent.
-    std::size_t common = registerCount;
-    for (std::size_t r = 0; r < registerCount; ++r) {
-      if (inBand[r] && (common == registerCount || pixelCount[r] > pixelCount[common])) common = r;
+    // pattern is never sent. Not where only some pixels are painted: each colour then
+    // paints its own, and the rest is left alone.
+    bool lineBefore = false;
+    if (paint == nullptr) {
+      std::size_t common = registerCount;
+      for (std::size_t r = 0; r < registerCount; ++r) {
+        if (inBand[r] && (common == registerCount || pixelCount[r] > pixelCount[common])) {
+          common = r;
+        }
+      }
+      out += '#';
+      AppendNumber(out, static_cast<long long>(common));
+      AppendRun(out, static_cast<std::uint8_t>((1U << bandRows) - 1), width);
+      std::fill(bits.data() + common * w, bits.data() + common * w + lastColumn[common] + 1,
+                std::uint8_t{0});
+      inBand[common] = false;
+      lastColumn[common] = 0;
+      lineBefore = true;
     }
     std::fill(pixelCount.begin(), pixelCount.end(), std::size_t{0});
-    out += '#';
-    AppendNumber(out, static_cast<long long>(common));
-    AppendRun(out, static_cast<std::uint8_t>((1U << bandRows) - 1), width);
-    std::fill(bits.data() + common * w, bits.data() + common * w + lastColumn[common] + 1,
-              std::uint8_t{0});
-    inBand[common] = false;
-    lastColumn[common] = 0;
     for (std::size_t r = 0; r < registerCount; ++r) {
       if (!inBand[r]) continue;
-      out += '$';
+      if (lineBefore) out += '$';
+      lineBefore = true;
       out += '#';
       AppendNumber(out, static_cast<long long>(r));
       std::uint8_t* columnBits = bits.data() + r * w;
@@ -182,7 +203,7 @@ std::string EncodeSixel(const PixelFrame& frame, const pc::Palette& palette,
 
 std::string EncodeSixelRects(const PixelFrame& frame, const pc::Palette& palette,
                              const PixelPlacement& placement, std::span<const PixelRect> screens,
-                             const SixelLimits& limits) {
+                             const SixelLimits& limits, const PixelFrame* shown) {
   if (!placement.Usable()) return {};
   const int registerLimit = limits.colourRegisters > 0 ? limits.colourRegisters : kDefaultRegisters;
   std::string out;
@@ -203,10 +224,22 @@ std::string EncodeSixelRects(const PixelFrame& frame, const pc::Palette& palette
         const PixelRect piece{screen.x_px + x, screen.y_px + y,
                               std::min(pieceWidth_px, screen.width_px - x),
                               std::min(pieceHeight_px, screen.height_px - y)};
+        const std::vector<std::uint8_t> pixels = ScalePixels(frame, placement, piece);
+        std::vector<std::uint8_t> paint;
+        if (shown != nullptr) {
+          // Only what differs from the frame on the screen.
+          paint = ScalePixels(*shown, placement, piece);
+          bool any = false;
+          for (std::size_t i = 0; i < paint.size(); ++i) {
+            paint[i] = paint[i] != pixels[i] ? 1 : 0;
+            any = any || paint[i] != 0;
+          }
+          if (!any) continue;
+        }
         const CellRect cells = CellsOf(placement, piece);
         AppendCursorTo(out, cells.column, cells.row);
-        AppendImage(out, ScalePixels(frame, placement, piece), piece.width_px, piece.height_px,
-                    palette, registerLimit);
+        AppendImage(out, pixels, piece.width_px, piece.height_px, palette, registerLimit,
+                    shown != nullptr ? &paint : nullptr);
       }
     }
   }

@@ -39,12 +39,17 @@ std::string EncodeSixel(const PixelFrame& frame, const pc::Palette& palette,
                         const SixelLimits& limits = {});
 // What an image of an incremental frame costs (ChangedScreenRects weighs it): an image: the cursor
 // move, DCS and its raster size, the colours it defines (about three, of 13 bytes each), ST; a
-// screen pixel: about a quarter of a sixel character.
-inline constexpr ImageCost kSixelImageCost{70, 0.25};
+// screen pixel that did not change: next to nothing (skipped, a run of empty sixels for each
+// colour and band). On the maze one image around a frame's changes costs about what several
+// would, but changes far apart go apart.
+inline constexpr ImageCost kSixelImageCost{70, 0.02};
 // The same for several cell-aligned rectangles of the picture's screen pixels (as
-// ChangedScreenRects gives them): the images of each in turn.
+// ChangedScreenRects gives them): the images of each in turn. With `shown`, the frame the
+// terminal shows under the same placement, an image paints only the pixels that differ from
+// it and leaves the others as they are (its background is transparent), and a piece with
+// none is not sent.
 std::string EncodeSixelRects(const PixelFrame& frame, const pc::Palette& palette,
                              const PixelPlacement& placement, std::span<const PixelRect> screens,
-                             const SixelLimits& limits = {});
+                             const SixelLimits& limits = {}, const PixelFrame* shown = nullptr);
 
 }  // namespace host::terminal

@@ -116,6 +116,8 @@ void AwaitOutstandingReplies(TerminalFrontend& frontend) {
 void AllOut(TerminalFrontend& frontend, const FrameShows& shows) {
   ++frontend.counts.frames;
   if (!shows.incremental) ++frontend.counts.fullFrames;
+  frontend.counts.changedPixels += shows.changedPixels;
+  frontend.counts.pixelBytes += shows.pixelBytes;
   FrameShown(frontend.maker, shows);
 }
 

@@ -28,12 +28,15 @@ struct TerminalCounts {
   std::uint64_t frames = 0;         // frames written whole (the notice counts as one)
   std::uint64_t fullFrames = 0;     // of them, drawn from a cleared screen
   std::uint64_t bytes = 0;          // everything written to the terminal
-  std::uint64_t rateSkips = 0;      // changes held back: 60 frames a second already
+  std::uint64_t rateSkips = 0;      // changes held back: the frame rate's frames went out
   std::uint64_t backlogSkips = 0;   // changes held back: the terminal had not taken output
   std::uint64_t lateFrames = 0;     // frames that went out over more than one chance
   std::uint64_t cutFrames = 0;      // frames given up halfway
   std::uint64_t droppedFrames = 0;  // frames the terminal took nothing of
   std::uint64_t keystrokes = 0;
+  // The incremental frames in real pixels: the frame pixels that changed, and their bytes.
+  std::uint64_t changedPixels = 0;
+  std::uint64_t pixelBytes = 0;
 };
 
 // How the frontend meets the terminal at the start.
