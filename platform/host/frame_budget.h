@@ -9,10 +9,11 @@
 namespace host {
 
 inline constexpr int kMostFramesPerSecond = 60;
-// The rate without --fps: the maze grows about 2,400 pixels a second at --speed 1, 80 a
-// frame at 30 frames a second, and looks no smoother at 60, which costs the terminal twice
-// as much (the README's figures).
-inline constexpr int kDefaultFramesPerSecond = 30;
+// The rate without --fps: film's, and about cmatrix's. The maze grows about 2,400 pixels a
+// second at --speed 1, some 90 new pixels a frame at 24 a second along the walk, which the
+// eye follows as one movement; 30 a second looks no smoother and costs the terminal a third
+// more, 60 two and a half times as much (the README's figures).
+inline constexpr int kDefaultFramesPerSecond = 24;
 
 // The next frame's time while none has gone out yet: long past, yet far enough from the
 // int64 range's end that this minus any wall time (the time to wait) is a plain negative

@@ -85,9 +85,9 @@ class TerminalFrontendTest : public testing::Test {
     } while (Clock::now() < deadline);
     return std::nullopt;
   }
-  // Presents once the frame budget allows it.
+  // Presents a frame's spacing after the last, once the frame budget allows it.
   void PresentWhenAllowed() {
-    std::this_thread::sleep_for(20ms);
+    std::this_thread::sleep_for(std::chrono::nanoseconds(FrameSpacing_ns(frontend_.flow.budget)));
     PresentScreen(frontend_, machine_);
   }
 
