@@ -438,7 +438,7 @@ int main(int argc, char** argv) {
   bool ok = true;
   ok &= Measure(named(paced, "--speed 1"), paced, true, true, {"< 3", "< 20", "-"});
   ok &= Measure(named(pixels, "--speed 1"), pixels, true, false, {"< 3", "< 20", "-"});
-  ok &= Measure(named(fast, "--speed max"), fast, true, true, {"-", "-", ">= 30"});
+  ok &= Measure(named(fast, "--speed max"), fast, true, true, {"-", "-", ">= 24 (--fps)"});
   ok &= Measure(named(slow, "--speed max, a terminal taking 100 KiB/s"), slow, true, false, {});
   // A key behind bytes that are no key (2,000 of them).
   Scenario junk = paced;
@@ -497,7 +497,7 @@ int main(int argc, char** argv) {
       }
       std::remove(trace.c_str());
       ok &= Measure(named(quick, (what + ", --speed max").c_str()), quick, true, false,
-                    {"-", "-", ">= 30"});
+                    {"-", "-", ">= 24 (--fps)"});
     }
   }
 
