@@ -16,7 +16,7 @@ constexpr long long kSmallPicture_px = 256 * 256;
 
 }  // namespace
 
-std::string PalettePng(const std::vector<std::uint8_t>& pixels, int width, int height,
+std::string PalettePng(std::vector<std::uint8_t> pixels, int width, int height,
                        const pc::Palette& palette, int transparentIndex) {
   // Rows come in runs of the same (a pixel is several rows tall): each row as the
   // difference from the one above compresses best. A small picture (a frame's few changes)
@@ -33,17 +33,16 @@ std::string PalettePng(const std::vector<std::uint8_t>& pixels, int width, int h
     colours[static_cast<std::size_t>(count++)] =
         palette[static_cast<std::size_t>(transparentIndex)];
   }
-  std::vector<std::uint8_t> numbers(pixels.size());
   for (std::size_t i = 0; i < pixels.size(); ++i) {
     const auto colour = static_cast<std::size_t>(pixels[i] & 0x0F);
     if (slot[colour] < 0) {
       slot[colour] = count;
       colours[static_cast<std::size_t>(count++)] = palette[colour];
     }
-    numbers[i] = static_cast<std::uint8_t>(slot[colour]);
+    pixels[i] = static_cast<std::uint8_t>(slot[colour]);
   }
   std::string png;
-  EncodePalettePng(width, height, numbers, png, colours,
+  EncodePalettePng(width, height, pixels, png, colours,
                    {.bitDepth = count <= 2   ? 1
                                 : count <= 4 ? 2
                                              : 4,

@@ -19,8 +19,8 @@ void AppendNumber(std::string& out, long long value);
 // The PNG of a picture (colour numbers, row by row) in the palette's colours, as small as
 // the terminal's frames need (host::EncodePalettePng, with only the colours it has and as few
 // bits a pixel as they need); empty when it cannot be encoded. With transparentIndex 0-15
-// that colour number is transparent.
-std::string PalettePng(const std::vector<std::uint8_t>& pixels, int width, int height,
+// that colour number is transparent. The pixels are taken (renumbered in place).
+std::string PalettePng(std::vector<std::uint8_t> pixels, int width, int height,
                        const pc::Palette& palette, int transparentIndex = -1);
 
 // Standard base64 (RFC 4648, with '=' padding).

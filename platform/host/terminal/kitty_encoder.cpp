@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/host/terminal/escapes.h"
@@ -64,23 +65,48 @@ std::string EditPng(const PixelFrame& frame, const PixelFrame* shown, const pc::
                     const PixelPlacement& placement, PixelRect screen, bool& blends) {
   std::vector<std::uint8_t> pixels = ScalePixels(frame, placement, screen);
   blends = false;
-  if (shown != nullptr) {
-    const std::vector<std::uint8_t> before = ScalePixels(*shown, placement, screen);
-    std::array<bool, 16> used{};
-    for (std::size_t i = 0; i < pixels.size(); ++i) {
-      if (pixels[i] != before[i]) used[pixels[i] & 0x0F] = true;
+  if (shown != nullptr && shown->pixels.size() == frame.pixels.size()) {
+    // Whether the frame pixel under each screen pixel changed, read from the two frames
+    // rather than from a second scaled copy (a large picture's edit is large).
+    const auto width = static_cast<std::size_t>(screen.width_px);
+    std::vector<int> columns(width);
+    for (std::size_t x = 0; x < width; ++x) {
+      const int column = FrameColumnAt(placement, screen.x_px + static_cast<int>(x));
+      columns[x] = column < frame.width_px ? column : -1;
     }
+    const auto forEachChange = [&](const auto& take) {
+      for (int y = 0; y < screen.height_px; ++y) {
+        const int row = FrameRowAt(placement, screen.y_px + y);
+        if (row >= frame.height_px) continue;
+        const std::size_t start =
+            static_cast<std::size_t>(row) * static_cast<std::size_t>(frame.width_px);
+        for (std::size_t x = 0; x < width; ++x) {
+          if (columns[x] < 0) continue;
+          const std::size_t at = start + static_cast<std::size_t>(columns[x]);
+          const bool changed =
+              at < frame.pixels.size() && (frame.pixels[at] & 0x0F) != (shown->pixels[at] & 0x0F);
+          take(static_cast<std::size_t>(y) * width + x, changed);
+        }
+      }
+    };
+    std::array<bool, 16> used{};
+    forEachChange([&](std::size_t i, bool changed) {
+      if (changed) used[pixels[i] & 0x0F] = true;
+    });
     const auto unused = std::find(used.begin(), used.end(), false);
     if (unused != used.end()) {
       const auto clear = static_cast<std::uint8_t>(unused - used.begin());
+      // Pixels outside the frame (none is changed) are cleared too.
+      std::vector<bool> keep(pixels.size());
+      forEachChange([&](std::size_t i, bool changed) { keep[i] = changed; });
       for (std::size_t i = 0; i < pixels.size(); ++i) {
-        if (pixels[i] == before[i]) pixels[i] = clear;
+        if (!keep[i]) pixels[i] = clear;
       }
       blends = true;
-      return PalettePng(pixels, screen.width_px, screen.height_px, palette, clear);
+      return PalettePng(std::move(pixels), screen.width_px, screen.height_px, palette, clear);
     }
   }
-  return PalettePng(pixels, screen.width_px, screen.height_px, palette);
+  return PalettePng(std::move(pixels), screen.width_px, screen.height_px, palette);
 }
 
 struct TileGrid {
