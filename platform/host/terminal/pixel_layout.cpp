@@ -139,6 +139,8 @@ double CostOf(const PixelPlacement& placement, const CellBox& box, const ImageCo
 
 // Beyond this many runs of changed cells the changes are everywhere: one image for all.
 constexpr std::size_t kMostRuns = 256;
+// A full-screen terminal of small cells has some 100,000.
+constexpr long long kMostCells = 1 << 18;
 
 }  // namespace
 
@@ -154,7 +156,10 @@ std::vector<PixelRect> ChangedScreenRects(std::span<const std::uint8_t> before,
   }
   const int columns = CeilDiv(placement.width_px, placement.cell.width_px);
   const int rows = CeilDiv(placement.height_px, placement.cell.height_px);
-  std::vector<std::uint8_t> changed(static_cast<std::size_t>(columns * rows));
+  // A picture of more cells than a grid of them is worth (a window of tiny cells): the
+  // box around the changes.
+  const bool grid = static_cast<long long>(columns) * rows <= kMostCells;
+  std::vector<std::uint8_t> changed(grid ? static_cast<std::size_t>(columns * rows) : 0);
   CellBox all{columns, rows, 0, 0};
   for (int y = 0; y < frameHeight; ++y) {
     const std::uint8_t* const a = before.data() + static_cast<std::size_t>(y) * width;
@@ -170,14 +175,17 @@ std::vector<PixelRect> ChangedScreenRects(std::span<const std::uint8_t> before,
       if (across.begin_px >= across.end_px) continue;
       const int left = across.begin_px / placement.cell.width_px;
       const int right = (across.end_px - 1) / placement.cell.width_px;
-      for (int row = top; row <= bottom; ++row) {
-        for (int column = left; column <= right; ++column)
-          changed[static_cast<std::size_t>(row * columns + column)] = 1;
+      if (grid) {
+        for (int row = top; row <= bottom; ++row) {
+          for (int column = left; column <= right; ++column)
+            changed[static_cast<std::size_t>(row * columns + column)] = 1;
+        }
       }
       all = Union(all, {left, top, right + 1, bottom + 1});
     }
   }
   if (all.left >= all.right) return {};
+  if (!grid) return {ScreenOf(placement, all)};
 
   // The runs of changed cells along each row, a run below another of the same columns
   // joined to it.

@@ -130,7 +130,8 @@ struct ImageCost {
 // `before` and `now` (both the placement's frame, row by row): the changed cells, in runs
 // along each row of cells, joined where one image costs less than two, until no two can
 // be. So several small changes far apart go as several small images, and changes close
-// together as one. Empty when no change shows.
+// together as one. In a picture of more cells than a quarter million, the one box around
+// the changes. Empty when no change shows.
 std::vector<PixelRect> ChangedScreenRects(std::span<const std::uint8_t> before,
                                           std::span<const std::uint8_t> now,
                                           const PixelPlacement& placement, const ImageCost& cost);
