@@ -76,6 +76,11 @@ class WindowRun : public ::testing::Test {
     return {};
   }
 
+  // A run that draws into a window not its own (given by id, a screensaver's, the root) and
+  // whose error report waits over the maze: the window shows the last capture, no window of
+  // its own opens, and SIGTERM ends it.
+  void ShowsTheCaptureUntilEnded(Child& run, std::uint64_t window, const fs::path& dir);
+
   XServer server_{1280, 1024};
   XConnection xlib_{server_};
 };
@@ -120,6 +125,20 @@ void ExpectShowsCapture(const XPixels& picture, const Image& capture) {
     }
   }
   EXPECT_EQ(wrong, 0) << "pixels unlike the capture, the first at " << first;
+}
+
+void WindowRun::ShowsTheCaptureUntilEnded(Child& run, std::uint64_t window, const fs::path& dir) {
+  std::this_thread::sleep_for(1500ms);
+  const XPixels waiting = SteadyPicture(window);
+  EXPECT_TRUE(ShowsAnything(waiting)) << run.Errors();
+  EXPECT_FALSE(xlib_.FindWindow("mazewalk", 0ms)) << "a window of its own as well";
+  kill(run.Pid(), SIGTERM);
+  EXPECT_EQ(run.Wait(5s), 128 + SIGTERM) << run.Errors();
+  const fs::path capture = LastCapture(dir, "-0Dh.png");
+  EXPECT_FALSE(capture.empty()) << "no capture of the maze";
+  if (ShowsAnything(waiting) && !capture.empty()) {
+    ExpectShowsCapture(waiting, ReadPalettePng(capture));
+  }
 }
 
 TEST_F(WindowRun, TheErrorReportOverTheMazeIsTheCapturePixelForPixel) {
@@ -207,15 +226,7 @@ TEST_F(WindowRun, DrawsIntoAGivenWindowAtFourByThree) {
       environment.push_back(variable);
     }
     Child run(Mazewalk(args), Environment(environment));
-    std::this_thread::sleep_for(1500ms);
-    const XPixels waiting = SteadyPicture(given);
-    ASSERT_TRUE(ShowsAnything(waiting)) << run.Errors();
-    EXPECT_FALSE(xlib_.FindWindow("mazewalk", 0ms)) << "a window of its own as well";
-    kill(run.Pid(), SIGTERM);
-    EXPECT_EQ(run.Wait(5s), 128 + SIGTERM) << run.Errors();
-    const fs::path capture = LastCapture(dir, "-0Dh.png");
-    ASSERT_FALSE(capture.empty());
-    ExpectShowsCapture(waiting, ReadPalettePng(capture));
+    ShowsTheCaptureUntilEnded(run, given, dir);
   }
 }
 
@@ -237,15 +248,7 @@ TEST_F(WindowRun, RootDrawsOnTheRootWindow) {
   Child run(Mazewalk({"-root", "--adapter", "ega200", "--press", "1", "--press", "60", "--capture",
                       dir.string()}),
             Environment());
-  std::this_thread::sleep_for(1500ms);
-  const XPixels waiting = SteadyPicture(xlib_.Root());
-  ASSERT_TRUE(ShowsAnything(waiting)) << run.Errors();
-  EXPECT_FALSE(xlib_.FindWindow("mazewalk", 0ms)) << "a window of its own as well";
-  kill(run.Pid(), SIGTERM);
-  EXPECT_EQ(run.Wait(5s), 128 + SIGTERM) << run.Errors();
-  const fs::path capture = LastCapture(dir, "-0Dh.png");
-  ASSERT_FALSE(capture.empty());
-  ExpectShowsCapture(waiting, ReadPalettePng(capture));
+  ShowsTheCaptureUntilEnded(run, xlib_.Root(), dir);
 }
 
 // A window manager's virtual root (a top-level window that __SWM_VROOT names) is where -root
