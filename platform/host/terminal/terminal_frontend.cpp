@@ -3,11 +3,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <exception>
 
 #include "platform/host/terminal/escapes.h"
+#include "platform/host/terminal/terminal_replies.h"
 #include "platform/host/wall_clock.h"
 
 namespace host::terminal {
@@ -45,71 +45,6 @@ void TakeResize(TerminalFrontend& frontend) {
       frontend.answers.cellWidth_px > 0) {
     frontend.askCellSize = true;
   }
-}
-
-// The replies awaited: the start-up queries' until the device attributes come, the status
-// request's after a frame; only from a terminal that has shown it answers.
-bool AnswersAtAll(const TerminalFrontend& frontend) {
-  return KeyboardOpen(frontend) && frontend.input.repliesTaken > 0;
-}
-bool QueriesOutstanding(const TerminalFrontend& frontend) {
-  return AnswersAtAll(frontend) && frontend.asked_ns != 0 && !frontend.answers.answered;
-}
-// A status reply is awaited from a terminal that answers them, or has not yet been waited
-// for in vain.
-bool StatusOutstanding(const TerminalFrontend& frontend) {
-  const StatusFlow& status = frontend.flow.status;
-  return AnswersAtAll(frontend) && status.outstanding &&
-         (status.answering || status.unanswered == 0) &&
-         frontend.answers.statusReplies == status.replies;
-}
-bool RepliesOutstanding(const TerminalFrontend& frontend) {
-  return QueriesOutstanding(frontend) || StatusOutstanding(frontend);
-}
-
-// Tells the terminal session which replies are on their way, for a restore from a signal
-// handler.
-void NoteRepliesAwaited(TerminalFrontend& frontend) {
-  if (frontend.tty == nullptr) return;
-  frontend.tty->SetRepliesAwaited(StatusOutstanding(frontend) ? 1 : 0, QueriesOutstanding(frontend),
-                                  static_cast<int>(ReplyWait_ns(frontend) / 1'000'000));
-}
-
-// Sends the queries and reads what comes back until the last reply is in or the time is up.
-// Key bytes that come meanwhile are kept; a reply still on its way is taken when it comes.
-void AskTerminal(TerminalFrontend& frontend, int wait_ms, bool multiplexer,
-                 const volatile std::sig_atomic_t* interrupt) {
-  TtySession& tty = *frontend.tty;
-  const std::int64_t deadline_ns = WallNow_ns() + std::int64_t{wait_ms} * 1'000'000;
-  if (!tty.WriteAll(QueryBytes(multiplexer))) return;
-  frontend.asked_ns = WallNow_ns();
-  while (!frontend.answers.answered && !tty.InputClosed() &&
-         (interrupt == nullptr || *interrupt == 0)) {
-    const std::int64_t now_ns = WallNow_ns();
-    if (ReadWaiting(frontend.input, tty, frontend.answers, now_ns) > 0) continue;
-    const std::int64_t left_ms = (deadline_ns - now_ns + 999'999) / 1'000'000;
-    if (left_ms <= 0) break;
-    tty.WaitForInput(static_cast<int>(left_ms));
-  }
-  NoteRepliesAwaited(frontend);
-}
-
-// Before the terminal is given back: its replies still on their way are read here, in raw
-// mode, rather than by the shell, for at most twice the longest round trip they have shown
-// (kMostReplyWait_ns). Key bytes that come meanwhile are kept, in order, for GiveBackTypedKeys.
-void AwaitOutstandingReplies(TerminalFrontend& frontend) {
-  if (!RepliesOutstanding(frontend)) return;
-  TtySession& tty = *frontend.tty;
-  const std::int64_t deadline_ns = WallNow_ns() + ReplyWait_ns(frontend);
-  for (;;) {
-    ReadWaiting(frontend.input, tty, frontend.answers, WallNow_ns());
-    TakeStatusReply(frontend.flow.status, frontend.answers.statusReplies, WallNow_ns());
-    if (!RepliesOutstanding(frontend)) break;
-    const std::int64_t left_ms = (deadline_ns - WallNow_ns() + 999'999) / 1'000'000;
-    if (left_ms <= 0) break;
-    tty.WaitForInput(static_cast<int>(left_ms));
-  }
-  tty.SetRepliesAwaited(0, false, 0);  // waited for already
 }
 
 // The frame is all out: the terminal shows it.
@@ -228,67 +163,6 @@ void GiveBackTypedKeys(TerminalFrontend& frontend) {
 }
 
 }  // namespace
-
-std::string ChoiceFields(const TerminalFrontend& frontend) {
-  const auto cellsName = [](CellEncoding encoding) {
-    switch (encoding) {
-      case CellEncoding::kHalfBlock:
-        return "halfblock";
-      case CellEncoding::kQuadrant:
-        return "quadrant";
-      case CellEncoding::kBraille:
-        return "braille";
-      case CellEncoding::kAscii:
-        return "ascii";
-      case CellEncoding::kTooSmall:
-      case CellEncoding::kText:
-        break;
-    }
-    return "none";
-  };
-  const char* picture = "cells";
-  switch (frontend.maker.pixels) {
-    case PixelProtocol::Kitty:
-      picture = "kitty";
-      break;
-    case PixelProtocol::Sixel:
-      picture = "sixel";
-      break;
-    case PixelProtocol::Iterm:
-      picture = "iterm";
-      break;
-    case PixelProtocol::Auto:
-    case PixelProtocol::Cells:
-      break;
-  }
-  std::string fields = std::string(",\"picture\":\"") + picture + "\"";
-  if (frontend.maker.pixels == PixelProtocol::Cells) {
-    fields += std::string(",\"cells\":\"") + cellsName(frontend.cellsDrawn) + "\"";
-  }
-  const bool trueColour = frontend.maker.style.colourMode == ColourMode::TrueColour;
-  fields += std::string(",\"colours\":\"") + (trueColour ? "24-bit" : "16") + "\"";
-  if (frontend.asked_ns == 0) return fields;
-  fields += ",\"answers\":{";
-  bool first = true;
-  for (int kind = 0; kind < kReplyKinds; ++kind) {
-    const std::int64_t at_ns = frontend.input.firstReply_ns[kind];
-    const auto reply = static_cast<ReplyKind>(kind);
-    if (at_ns == 0 || reply == ReplyKind::Status || reply == ReplyKind::Other) continue;
-    char took[32];
-    std::snprintf(took, sizeof took, "%.1f", static_cast<double>(at_ns - frontend.asked_ns) / 1e6);
-    fields += std::string(first ? "" : ",") + "\"" + ReplyName(reply) + "\":" + took;
-    first = false;
-  }
-  return fields + "}";
-}
-
-std::int64_t ReplyWait_ns(const TerminalFrontend& frontend) {
-  std::int64_t longest_ns = frontend.flow.status.longestRoundTrip_ns;
-  const std::int64_t attributes_ns =
-      frontend.input.firstReply_ns[static_cast<int>(ReplyKind::Attributes)];
-  if (attributes_ns != 0) longest_ns = std::max(longest_ns, attributes_ns - frontend.asked_ns);
-  return std::clamp(2 * longest_ns, kLeastReplyWait_ns, kMostReplyWait_ns);
-}
 
 bool StartTerminalFrontend(TerminalFrontend& frontend, const TtyOptions& options,
                            std::string& error, const TerminalStartOptions& start) {
