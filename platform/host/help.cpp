@@ -120,11 +120,12 @@ screen back as it was. With no options it runs as on the PC, in this terminal.
        "trace, a capture, standard output), reported after the run."},
       {"2",
        "a bad command line, an output that cannot be made, or a display that cannot be had (no "
-       "terminal, no window system), each reported in one line before the run starts."},
+       "terminal, no window system, a window id that is no window), each reported in one line "
+       "before the run starts."},
       {"128+N",
        "signal N ended the run: once it has cleaned up, the process ends of that signal, so that "
        "a shell shows 128+N (129 SIGHUP, 130 SIGINT, 131 SIGQUIT, 143 SIGTERM); the window's "
-       "close button ends it with exit status 143."},
+       "close button, or a window given by id going away, ends it with exit status 143."},
   };
   constexpr std::size_t kCodeColumn = 9;
   text += "\nExit status:\n";
