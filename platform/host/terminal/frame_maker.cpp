@@ -25,16 +25,6 @@ std::optional<PixelPlacement> PixelPlacementFor(const FrameMaker& maker, const p
   return placement;
 }
 
-// How many pixels differ.
-std::uint64_t CountChanged(std::span<const std::uint8_t> before,
-                           std::span<const std::uint8_t> now) {
-  std::uint64_t count = 0;
-  const std::size_t size = std::min(before.size(), now.size());
-  for (std::size_t i = 0; i < size; ++i)
-    if (before[i] != now[i]) ++count;
-  return count;
-}
-
 // The bytes that bring the frame in real pixels up to date: only what changed when the
 // terminal shows the frame before under the same placement, else everything on a cleared
 // screen. Sets maker.pixelsMade; empty when nothing changed.
@@ -51,13 +41,15 @@ std::string PixelFrameBytes(FrameMaker& maker, const pc::Machine& machine,
   const ImageCost cost = maker.pixels == PixelProtocol::Sixel   ? kSixelImageCost
                          : maker.pixels == PixelProtocol::Kitty ? kKittyImageCost
                                                                 : kItermImageCost;
+  std::uint64_t changedPixels = 0;
   const std::vector<PixelRect> rects =
-      shows.incremental ? ChangedScreenRects(drawn.pixels, display.pixels, placement, cost)
-                        : std::vector<PixelRect>{ScreenRectOf(placement, WholeFrame(placement))};
+      shows.incremental
+          ? ChangedScreenRects(drawn.pixels, display.pixels, placement, cost, &changedPixels)
+          : std::vector<PixelRect>{ScreenRectOf(placement, WholeFrame(placement))};
   maker.pixelsMade.placement = placement;
   maker.pixelsMade.pixels = display.pixels;
   if (rects.empty()) return {};
-  std::string body;
+  std::string body(kBeginSynchronized);
   if (!shows.incremental) {
     body += DeleteKitty(maker.kitty);
     body += kResetAndClear;
@@ -82,12 +74,13 @@ std::string PixelFrameBytes(FrameMaker& maker, const pc::Machine& machine,
     case PixelProtocol::Cells:
       break;
   }
-  if (body.empty()) return {};
+  if (body.size() == kBeginSynchronized.size()) return {};
+  body += kEndSynchronized;
   if (shows.incremental) {
-    shows.changedPixels = CountChanged(drawn.pixels, display.pixels);
-    shows.pixelBytes = body.size() + kBeginSynchronized.size() + kEndSynchronized.size();
+    shows.changedPixels = changedPixels;
+    shows.pixelBytes = body.size();
   }
-  return std::string(kBeginSynchronized) + body + std::string(kEndSynchronized);
+  return body;
 }
 
 // The bytes of a frame in cells; sets shows.incremental and shows.notice.

@@ -146,7 +146,8 @@ constexpr long long kMostCells = 1 << 18;
 
 std::vector<PixelRect> ChangedScreenRects(std::span<const std::uint8_t> before,
                                           std::span<const std::uint8_t> now,
-                                          const PixelPlacement& placement, const ImageCost& cost) {
+                                          const PixelPlacement& placement, const ImageCost& cost,
+                                          std::uint64_t* changedPixels) {
   if (!placement.Usable()) return {};
   const int frameWidth = placement.frameWidth_px;
   const int frameHeight = placement.frameHeight_px;
@@ -166,11 +167,14 @@ std::vector<PixelRect> ChangedScreenRects(std::span<const std::uint8_t> before,
     const std::uint8_t* const b = now.data() + static_cast<std::size_t>(y) * width;
     if (std::equal(a, a + width, b)) continue;
     const PixelSpan down = RowSpan(placement, y);
-    if (down.begin_px >= down.end_px) continue;
+    const bool rowShows = down.begin_px < down.end_px;
+    if (!rowShows && changedPixels == nullptr) continue;
     const int top = down.begin_px / placement.cell.height_px;
     const int bottom = (down.end_px - 1) / placement.cell.height_px;
     for (int x = 0; x < frameWidth; ++x) {
       if (a[x] == b[x]) continue;
+      if (changedPixels != nullptr) ++*changedPixels;
+      if (!rowShows) continue;
       const PixelSpan across = ColumnSpan(placement, x);
       if (across.begin_px >= across.end_px) continue;
       const int left = across.begin_px / placement.cell.width_px;

@@ -131,10 +131,12 @@ struct ImageCost {
 // along each row of cells, joined where one image costs less than two, until no two can
 // be. So several small changes far apart go as several small images, and changes close
 // together as one. In a picture of more cells than a quarter million, the one box around
-// the changes. Empty when no change shows.
+// the changes. Empty when no change shows. With `changedPixels`, also how many frame
+// pixels differ, counted in the same pass.
 std::vector<PixelRect> ChangedScreenRects(std::span<const std::uint8_t> before,
                                           std::span<const std::uint8_t> now,
-                                          const PixelPlacement& placement, const ImageCost& cost);
+                                          const PixelPlacement& placement, const ImageCost& cost,
+                                          std::uint64_t* changedPixels = nullptr);
 
 // The terminal cells under a cell-aligned screen rectangle of the picture.
 CellRect CellsOf(const PixelPlacement& placement, PixelRect screen);

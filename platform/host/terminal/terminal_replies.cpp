@@ -56,7 +56,7 @@ void AskTerminal(TerminalFrontend& frontend, int wait_ms, bool multiplexer,
     if (ReadWaiting(frontend.input, tty, frontend.answers, now_ns) > 0) continue;
     const std::int64_t left_ms = (deadline_ns - now_ns + 999'999) / 1'000'000;
     if (left_ms <= 0) break;
-    tty.WaitForInput(static_cast<int>(left_ms));
+    tty.WaitForInput_ns(left_ms * 1'000'000);
   }
   NoteRepliesAwaited(frontend);
 }
@@ -74,7 +74,7 @@ void AwaitOutstandingReplies(TerminalFrontend& frontend) {
     if (!RepliesOutstanding(frontend)) break;
     const std::int64_t left_ms = (deadline_ns - WallNow_ns() + 999'999) / 1'000'000;
     if (left_ms <= 0) break;
-    tty.WaitForInput(static_cast<int>(left_ms));
+    tty.WaitForInput_ns(left_ms * 1'000'000);
   }
   tty.SetRepliesAwaited(0, false, 0);  // waited for already
 }

@@ -456,11 +456,6 @@ std::size_t TtySession::BytesWaiting() const {
   return static_cast<std::size_t>(waiting);
 }
 
-void TtySession::WaitForInput(int wait_ms) const {
-  pollfd p{fd_, POLLIN, 0};
-  poll(&p, 1, wait_ms);
-}
-
 bool TtySession::WaitForInput_ns(std::int64_t wait_ns) const {
   pollfd p{fd_, POLLIN, 0};
   const timespec timeout{static_cast<time_t>(wait_ns / 1'000'000'000),

@@ -91,8 +91,6 @@ class TtySession {
   bool ByteWaiting() const;
   // How many bytes can be read now (FIONREAD).
   std::size_t BytesWaiting() const;
-  // Waits at most wait_ms for a byte to read.
-  void WaitForInput(int wait_ms) const;
   // Waits at most wait_ns for a byte to read (or the terminal to hang up); whether one came.
   // A signal ends the wait early.
   bool WaitForInput_ns(std::int64_t wait_ns) const;
