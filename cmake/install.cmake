@@ -48,8 +48,17 @@ install(FILES ${packaging}/mazewalk.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man
 # Shell completion, where each shell looks under the prefix.
 install(FILES ${PROJECT_SOURCE_DIR}/completions/mazewalk.bash
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME mazewalk)
-install(FILES ${PROJECT_SOURCE_DIR}/completions/_mazewalk
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/site-functions)
+# zsh: Debian's reads packages' completions from /usr/share/zsh/vendor-completions and the
+# local ones from /usr/local/share/zsh/site-functions; the prefix is known only when it
+# installs (cpack installs under /usr whatever the build was configured with).
+install(CODE "
+  if(CMAKE_INSTALL_PREFIX STREQUAL \"/usr\")
+    set(zshCompletions vendor-completions)
+  else()
+    set(zshCompletions site-functions)
+  endif()
+  file(INSTALL \"${PROJECT_SOURCE_DIR}/completions/_mazewalk\"
+       DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/zsh/\${zshCompletions}\")")
 install(FILES ${PROJECT_SOURCE_DIR}/completions/mazewalk.fish
         DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
 
@@ -117,11 +126,24 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 # The shared libraries it links decide its dependencies (dpkg-shlibdeps).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The window draws text with the console's VGA fonts (it falls back to an 8x8 font).
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "console-setup-linux")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xscreensaver")
 # SDL is opened only for --display window (not linked, so dpkg-shlibdeps does not see it):
-# installed by default with the package, but the terminal runs without it.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libsdl2-2.0-0 (>= 2.0.5)")
+# installed by default with the package, but the terminal runs without it. The window draws
+# text with the console's VGA fonts, and falls back to an 8x8 font of its own without them.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libsdl2-2.0-0 (>= 2.0.5), console-setup-linux")
 set(CPACK_GENERATOR DEB)
+# A reproducible package: cpack dates every file of both archives by SOURCE_DATE_EPOCH. Where
+# the environment gives none, the time of the commit the build was configured from (the
+# one `--version` names), else of the project's newest file.
+execute_process(COMMAND git log -1 --format=%ct WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+                OUTPUT_VARIABLE commitTime OUTPUT_STRIP_TRAILING_WHITESPACE
+                ERROR_QUIET RESULT_VARIABLE gitResult)
+if(NOT gitResult EQUAL 0 OR NOT commitTime)
+  file(TIMESTAMP ${PROJECT_SOURCE_DIR}/CMakeLists.txt commitTime %s UTC)
+endif()
+file(WRITE ${packaging}/cpack_project.cmake
+     "if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})\n"
+     "  set(ENV{SOURCE_DATE_EPOCH} ${commitTime})\n"
+     "endif()\n")
+set(CPACK_PROJECT_CONFIG_FILE ${packaging}/cpack_project.cmake)
 include(CPack)

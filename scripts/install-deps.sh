@@ -1,11 +1,15 @@
 #!/bin/sh
 # Installs from Debian's packages what mazewalk needs: `program` to build and run it, `web`
 # to make the WebAssembly build (the page), `tests` to build it and run its tests too. Works
-# as root or through sudo, on a fresh Debian 12 (it updates the package lists first).
+# as root or through sudo, on a fresh Debian 12 (it updates the package lists first). For
+# `tests` it also installs the page test's node packages, pinned by tests/web/package-lock.json,
+# into tests/web/node_modules (as the user who runs it): the build itself never goes to the
+# network.
 #
 #   scripts/install-deps.sh program|web|tests
 set -eu
-case "${1:-}" in
+kind=${1:-}
+case "$kind" in
   # To build it, run it and make its Debian package (cpack reads the libraries' packages
   # with dpkg-shlibdeps and the binary's type with file).
   program) set -- g++ cmake ninja-build pkg-config libpng-dev zlib1g-dev libsdl2-dev \
@@ -33,7 +37,16 @@ missing=
 for pkg in "$@"; do
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'ok installed' || missing="$missing $pkg"
 done
-[ -z "$missing" ] && exit 0
+node_packages() {  # npm ci, when the lock file is newer than what is installed
+  [ "$kind" = tests ] || return 0
+  web=$(cd "$(dirname "$0")/../tests/web" && pwd)
+  [ "$web/node_modules/.package-lock.json" -nt "$web/package-lock.json" ] && return 0
+  npm ci --prefix "$web" --ignore-scripts --no-audit --no-fund
+}
+if [ -z "$missing" ]; then
+  node_packages
+  exit 0
+fi
 if [ "$(id -u)" -eq 0 ]; then
   as_root=
 elif command -v sudo >/dev/null 2>&1; then
@@ -45,3 +58,4 @@ fi
 $as_root apt-get update
 # shellcheck disable=SC2086
 $as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $missing
+node_packages

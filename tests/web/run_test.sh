@@ -12,7 +12,7 @@ case $test_file in
   *page_test.mjs)
     [ -x "${MAZEWALK_CHROMIUM:-}" ] || missing="$missing chromium"
     [ -d "${MAZEWALK_NODE_MODULES:-}/puppeteer-core" ] ||
-      missing="$missing puppeteer-core (npm ci, Debian: npm)" ;;
+      missing="$missing puppeteer-core (scripts/install-deps.sh tests)" ;;
 esac
 if [ -n "$missing" ]; then
   echo "skipped, not found:$missing"
