@@ -21,14 +21,14 @@ case "$kind" in
   # drive the completions of bash, zsh and fish, read the manual page, check the x86 core
   # against Unicorn, run the WebAssembly build in node and the page in Chromium; CI builds
   # with clang (14, and 16 for the fuzzers), runs the default build on an emulated older
-  # processor, clones the repository afresh and checks the Debian package, its desktop
-  # entry and metainfo.
+  # processor, clones the repository afresh, runs the program's command on a fresh Debian 12
+  # (debootstrap) and checks the Debian package, its desktop entry and metainfo.
   tests)   set -- g++ cmake ninja-build pkg-config libpng-dev zlib1g-dev libsdl2-dev \
                  console-setup-linux dpkg-dev file libgtest-dev tmux screen xvfb xterm kitty \
                  x11-utils xdotool imagemagick libx11-dev xfonts-base fonts-dejavu-core \
                  libunicorn-dev clang-format clang-14 clang-16 libclang-rt-16-dev qemu-user \
                  emscripten nodejs chromium openssh-server openssh-client git man-db zsh fish \
-                 lintian desktop-file-utils appstream xscreensaver
+                 lintian desktop-file-utils appstream xscreensaver debootstrap
            # npm comes with some builds of nodejs (NodeSource's), else on its own.
            command -v npm >/dev/null 2>&1 || set -- "$@" npm ;;
   *) echo "usage: $0 program|web|tests" >&2; exit 2 ;;
