@@ -16,7 +16,7 @@ case "$kind" in
                  console-setup-linux dpkg-dev file ;;
   # emscripten brings its clang, binaryen and node; the fonts are built into the page.
   web)     set -- cmake ninja-build emscripten nodejs console-setup-linux ;;
-  # The tests also run mazewalk in tmux and GNU screen, in xterm and kitty on a private X
+  # The tests also run mazewalk in tmux and GNU screen, in xterm, kitty and mlterm on a private X
   # server, under xscreensaver and over SSH on loopback (a private sshd, and the client),
   # drive the completions of bash, zsh and fish, read the manual page, check the x86 core
   # against Unicorn, run the WebAssembly build in node and the page in Chromium; CI builds
@@ -24,7 +24,7 @@ case "$kind" in
   # processor, clones the repository afresh, runs the program's command on a fresh Debian 12
   # (debootstrap) and checks the Debian package, its desktop entry and metainfo.
   tests)   set -- g++ cmake ninja-build pkg-config libpng-dev zlib1g-dev libsdl2-dev \
-                 console-setup-linux dpkg-dev file libgtest-dev tmux screen xvfb xterm kitty \
+                 console-setup-linux dpkg-dev file libgtest-dev tmux screen xvfb xterm kitty mlterm \
                  x11-utils xdotool imagemagick libx11-dev xfonts-base fonts-dejavu-core \
                  libunicorn-dev clang-format clang-14 clang-16 libclang-rt-16-dev qemu-user \
                  emscripten nodejs chromium openssh-server openssh-client git man-db zsh fish \

@@ -33,6 +33,10 @@ struct Case {
   bool nothingLeft = false;         // 0 bytes left for the shell
   bool endedByTheKey = false;       // the run went on until the last action, a key
   bool stopsWithModesBack = false;  // it was stopped, with the shell's modes back
+  bool noStrings = false;           // no APC or DCS string sent (a multiplexer's title)
+  bool clearedAtTheEnd = false;     // the picture cleared before the screen is given back
+  std::string terminal;             // the terminal the trace names, when checked
+  double endWithin_s = 1.0;         // after the last key or signal
 
   Case(const char* name_, std::vector<std::string> args_,
        std::function<void(ScriptedTerminal&)> script_)
@@ -71,7 +75,7 @@ TEST_P(ScriptedTerminalRun, EndsInTimeWithTheTerminalAndTraceWhole) {
     EXPECT_GE(sent, 0) << "an action was not done before the run ended";
     last_s = std::max(last_s, sent);
   }
-  EXPECT_LT(run.exited_s - last_s, 1.0);
+  EXPECT_LT(run.exited_s - last_s, c.endWithin_s);
   if (c.endedByTheKey) {
     EXPECT_GE(run.exited_s, last_s) << "the run ended before the key";
   }
@@ -85,6 +89,24 @@ TEST_P(ScriptedTerminalRun, EndsInTimeWithTheTerminalAndTraceWhole) {
   }
   if (c.nothingLeft) {
     EXPECT_EQ(Visible(run.leftover), "");
+  }
+  if (c.noStrings) {
+    EXPECT_EQ(run.output.find("\x1b_"), std::string::npos) << "an APC string";
+    EXPECT_EQ(run.output.find("\x1bP"), std::string::npos) << "a DCS string";
+  }
+  if (c.clearedAtTheEnd) {
+    // The screen cleared after the last frame's status request, before it is given back.
+    const std::size_t lastFrame = run.output.rfind("\x1b[5n");
+    const std::size_t cleared = run.output.rfind("\x1b[0m\x1b[2J\x1b[H");
+    ASSERT_NE(lastFrame, std::string::npos);
+    EXPECT_TRUE(cleared != std::string::npos && cleared > lastFrame) << "the last frame stays";
+  }
+  if (!c.terminal.empty()) {
+    std::string named;
+    for (const std::string& line : ReadLines(dir / "trace.jsonl")) {
+      if (JsonField(line, "event") == "frontend") named = JsonField(line, "terminal");
+    }
+    EXPECT_EQ(named, c.terminal);
   }
   if (c.stopsWithModesBack) {
     ASSERT_EQ(run.stopsWithModesBack.size(), 1u);
@@ -149,6 +171,101 @@ Case EndedByKey(const char* name, std::function<void(ScriptedTerminal&)> script)
   c.nothingLeft = true;
   return c;
 }
+
+// A terminal as it answers, ended by a key after its first frame, nothing left for the shell;
+// `check` adds what this terminal must get.
+Case Terminal(const char* name, std::function<void(TerminalPersona&)> persona,
+              std::function<void(Case&)> check) {
+  Case c{name, {}, [persona](ScriptedTerminal& s) {
+           persona(s.persona);
+           s.actions = {KeyAfterFirstFrame(300)};
+         }};
+  c.nothingLeft = true;
+  c.endedByTheKey = true;
+  check(c);
+  return c;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, ScriptedTerminalRun,
+    testing::Values(
+        // tmux reached with TMUX and its TERM gone (env -i, sudo, ssh from a pane): known by
+        // its answers, it gets no APC or DCS string (the pane's title stays) and cells.
+        Terminal(
+            "TmuxByItsAnswers",
+            [](TerminalPersona& p) {
+              p.version = "tmux 3.3a";
+              p.secondary = "84;0;0";
+              p.sixel = true;
+              p.kitty = true;
+            },
+            [](Case& c) {
+              c.noStrings = true;
+              c.protocol = "cells";
+              c.terminal = "tmux";
+            }),
+        // GNU screen with `term xterm-256color`: known by its DA2, and without altscreen
+        // the picture is cleared off the main screen.
+        Terminal(
+            "ScreenByItsAnswers", [](TerminalPersona& p) { p.secondary = "83;40800;0"; },
+            [](Case& c) {
+              c.noStrings = true;
+              c.protocol = "cells";
+              c.clearedAtTheEnd = true;
+              c.terminal = "screen";
+            }),
+        // mlterm: sixel, known by its DA2 (its frames are opaque: frame_maker_test.cpp).
+        Terminal(
+            "Mlterm",
+            [](TerminalPersona& p) {
+              p.sixel = true;
+              p.secondary = "24;279;0";
+              p.alternateScreen = 2;
+            },
+            [](Case& c) {
+              c.protocol = "sixel";
+              c.terminal = "mlterm";
+            }),
+        Terminal(
+            "Xterm",
+            [](TerminalPersona& p) {
+              p.sixel = true;
+              p.version = "XTerm(379)";
+              p.secondary = "41;379;0";
+              p.alternateScreen = 2;
+            },
+            [](Case& c) { c.protocol = "sixel"; }),
+        Terminal(
+            "Kitty",
+            [](TerminalPersona& p) {
+              p.kitty = true;
+              p.version = "kitty(0.26.5)";
+              p.secondary = "1;4000;21";
+            },
+            [](Case& c) {
+              c.protocol = "kitty";
+              c.terminal = "kitty";
+            }),
+        // mosh: no alternate screen, known by its DA2.
+        Terminal(
+            "Mosh", [](TerminalPersona& p) { p.secondary = "1;10;0"; },
+            [](Case& c) {
+              c.clearedAtTheEnd = true;
+              c.terminal = "mosh";
+            }),
+        // A terminal that says it has no alternate screen (DECRQM: permanently reset).
+        Terminal(
+            "NoAlternateScreenByDecrqm", [](TerminalPersona& p) { p.alternateScreen = 4; },
+            [](Case& c) { c.clearedAtTheEnd = true; }),
+        // emacs' term: only cursor reports, for the status requests too; nothing left in its
+        // shell, and no alternate screen.
+        Terminal(
+            "EmacsTerm", [](TerminalPersona& p) { p.onlyCursorReports = true; },
+            [](Case& c) {
+              c.clearedAtTheEnd = true;
+              c.terminal = "emacs";
+            })),
+    [](const testing::TestParamInfo<Case>& c) { return std::string(c.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, ScriptedTerminalRun,

@@ -181,9 +181,10 @@ class QueryReader {
   const ScriptedTerminal& script_;
   Line& line_;
   State state_ = State::Ground;
-  char kind_ = 0;      // '[', 'P', '_' or ']'
-  std::string body_;   // the sequence's bytes after its introducer (a string's first 64)
-  bool long_ = false;  // a string longer than that: an image, no query
+  char kind_ = 0;            // '[', 'P', '_' or ']'
+  std::string body_;         // the sequence's bytes after its introducer (a string's first 64)
+  std::string lastControl_;  // the last control sequence, parameters and final
+  bool long_ = false;        // a string longer than that: an image, no query
 
   void Step(char c, Clock::time_point now) {
     switch (state_) {
@@ -240,7 +241,17 @@ class QueryReader {
       line_.Reply(reply, status ? script_.status : script_.startup, now);
     };
     const std::string q = parameters + final;
-    if (q == "c" || q == "0c") {
+    const bool homed = lastControl_ == "H";
+    lastControl_ = q;
+    if (p.onlyCursorReports) {
+      if (final == 'n') answer(homed ? "\x1b[1;1R" : "\x1b[12;40R", true);
+      return;
+    }
+    if (q == ">c" && !p.secondary.empty()) {
+      answer("\x1b[>" + p.secondary + "c", false);
+    } else if (q == "?1049$p" && p.alternateScreen > 0) {
+      answer("\x1b[?1049;" + std::to_string(p.alternateScreen) + "$y", false);
+    } else if (q == "c" || q == "0c") {
       answer(std::string("\x1b[?62;") + (p.sixel ? "4;" : "") + "22c", false);
     } else if (q == "5n") {
       answer("\x1b[0n", true);
@@ -267,6 +278,8 @@ class QueryReader {
 
   void String(Clock::time_point now) {
     const TerminalPersona& p = script_.persona;
+    lastControl_.clear();
+    if (p.onlyCursorReports) return;
     const auto answer = [&](const std::string& reply) { line_.Reply(reply, script_.startup, now); };
     if (kind_ == '_' && body_.starts_with("G") && body_.find("a=q") != std::string::npos) {
       if (p.kitty) answer("\x1b_Gi=31;OK\x1b\\");

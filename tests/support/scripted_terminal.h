@@ -18,6 +18,8 @@
 //
 // What the binary asks and how the terminal answers (when its persona does):
 //   CSI c (DA1)            CSI ? 62 ; 22 c, with ; 4 for sixel
+//   CSI > c (DA2)          CSI > secondary c, when given
+//   CSI ? 1049 $ p         CSI ? 1049 ; alternateScreen $ y, when given
 //   CSI 5 n / CSI 6 n      CSI 0 n / CSI 1 ; 1 R                     (the status timing)
 //   CSI 14 t / 16 t / 18 t CSI 4 ; H ; W t / CSI 6 ; h ; w t / CSI 8 ; rows ; columns t
 //   CSI ? 1/2 ; 1 ; 0 S    the sixel registers and largest image, for sixel
@@ -57,7 +59,12 @@ struct TerminalPersona {
   bool sixel = false;
   bool kitty = false;
   bool trueColour = false;
-  std::string version;  // XTVERSION's answer, e.g. "XTerm(390)"; empty: none
+  std::string version;      // XTVERSION's answer, e.g. "XTerm(390)"; empty: none
+  std::string secondary;    // the secondary attributes' numbers (CSI > ... c), e.g. "84;0;0"
+  int alternateScreen = 0;  // DECRQM's answer for mode 1049 (CSI ? 1049 ; Ps $ y); 0: none
+  // Answers every CSI ... n with a cursor report (CSI r ; c R: 1 ; 1 right after CSI H,
+  // else 12 ; 40) and nothing else at all, as emacs' term does.
+  bool onlyCursorReports = false;
 };
 
 // A key typed or a signal sent to the binary: at_ms after the start, or after the output

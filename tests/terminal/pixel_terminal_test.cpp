@@ -1,5 +1,6 @@
-// mazewalk in real terminals that draw pixels: xterm as a VT340 (sixel) and kitty (its
-// graphics protocol), each in its own Xvfb at 100 × 30 cells with its default font. The
+// mazewalk in real terminals that draw pixels: xterm as a VT340 (sixel), kitty (its
+// graphics protocol) and mlterm (sixel, whose transparent pixels show its own background),
+// each in its own Xvfb at 100 × 30 cells with its default font. The
 // window's screenshot is compared, pixel for pixel, with the frame the virtual PC drew.
 #include <gtest/gtest.h>
 
@@ -342,7 +343,8 @@ TEST(CellTerminal, InPlainXtermTheMazeShowsInThePalettesOwnColours) {
 
 INSTANTIATE_TEST_SUITE_P(Terminals, PixelTerminal,
                          testing::Values(TerminalCase{TerminalKind::XtermSixel, "XtermSixel", 3},
-                                         TerminalCase{TerminalKind::Kitty, "Kitty", 0}),
+                                         TerminalCase{TerminalKind::Kitty, "Kitty", 0},
+                                         TerminalCase{TerminalKind::Mlterm, "Mlterm", 3}),
                          [](const testing::TestParamInfo<TerminalCase>& param) {
                            return std::string(param.param.name);
                          });

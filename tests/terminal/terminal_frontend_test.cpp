@@ -417,8 +417,10 @@ TEST_F(TerminalFrontendTest, WithoutTheScreenOnlyKeysAreRead) {
 // typed before, among and after its replies.
 class AnsweringTerminalTest : public TerminalFrontendTest {
  protected:
-  // Starts the frontend while a thread plays the terminal: once the last query is in, it
-  // sends `reply`. What the frontend wrote before its first frame goes to `asked_`.
+  // Starts the frontend while a thread plays the terminal: a terminal that answers at all
+  // (`reply` holds a reply) answers the first round's status request, and once the second
+  // round is in, it sends `reply` and the status reply; a silent one sends `reply` after the
+  // first round. What the frontend wrote before its first frame goes to `asked_`.
   void StartAnswered(const std::string& reply, PixelProtocol pixels = PixelProtocol::Auto) {
     winsize size{};
     size.ws_col = 100;
@@ -429,13 +431,23 @@ class AnsweringTerminalTest : public TerminalFrontendTest {
     std::thread terminal([&] {
       const auto deadline = Clock::now() + 2s;
       char buffer[4096];
-      while (Clock::now() < deadline && !Contains(asked_, "\x1b[c")) {
-        pollfd p{pty_.master, POLLIN, 0};
-        if (poll(&p, 1, 10) <= 0) continue;
-        const ssize_t n = read(pty_.master, buffer, sizeof buffer);
-        if (n > 0) asked_.append(buffer, static_cast<std::size_t>(n));
+      const bool answers = Contains(reply, "\x1b");
+      const auto readUntil = [&](std::string_view end) {
+        while (Clock::now() < deadline && !asked_.ends_with(end)) {
+          pollfd p{pty_.master, POLLIN, 0};
+          if (poll(&p, 1, 10) <= 0) continue;
+          const ssize_t n = read(pty_.master, buffer, sizeof buffer);
+          if (n > 0) asked_.append(buffer, static_cast<std::size_t>(n));
+        }
+      };
+      readUntil(FirstQueries());
+      if (!answers) {
+        Type(reply);
+        return;
       }
-      Type(reply);
+      Type("\x1b[0n");
+      readUntil(SecondQueries());
+      Type(reply + "\x1b[0n");
     });
     TerminalStartOptions picture;
     picture.pixels = pixels;
@@ -456,7 +468,7 @@ constexpr std::string_view kKittyReplies =
 TEST_F(AnsweringTerminalTest, RepliesChooseThePictureAndKeysAmongThemAreReadInOrder) {
   StartAnswered("a" + std::string(kKittyReplies.substr(0, 12)) + "b\x1b[A" +
                 std::string(kKittyReplies.substr(12)) + "c");
-  EXPECT_EQ(asked_.substr(asked_.size() - QueryBytes().size()), QueryBytes());
+  EXPECT_EQ(asked_.substr(asked_.size() - SecondQueries().size()), SecondQueries());
   EXPECT_EQ(frontend_.maker.pixels, PixelProtocol::Kitty);
   EXPECT_EQ(frontend_.maker.kitty.update, KittyUpdate::FrameEdit);
   EXPECT_EQ(frontend_.maker.style.colourMode, ColourMode::TrueColour);  // no COLORTERM needed

@@ -80,7 +80,7 @@ struct InputCase {
   std::vector<int> looks_ms;        // further reads with nothing new
   std::vector<std::uint16_t> keys;  // the keystrokes read, in order
   std::uint64_t replies;            // replies taken
-  bool answered = false;            // the device attributes among them
+  bool answered = false;            // a status reply among them: every reply before it is in
 };
 
 // The input in time: replies whole or in pieces, at any rate, are taken and give no key; a
@@ -99,18 +99,12 @@ TEST(TerminalInput, RepliesInPiecesAndKeysInTime) {
        {0x1E61, 0x3062, 0x2E63},
        9,
        true},
-      {"kitty's replies in 7-byte pieces 20 ms apart",
-       InPieces(kKittyReplies, 7, 20),
-       {},
-       {},
-       7,
-       true},
+      {"kitty's replies in 7-byte pieces 20 ms apart", InPieces(kKittyReplies, 7, 20), {}, {}, 7},
       {"kitty's replies at 300 bytes a second",
        InPieces(kKittyReplies, 1, 1000.0 / 300),
        {},
        {},
-       7,
-       true},
+       7},
       {"a cell size cut after its first byte, the rest 40 ms later",
        {{0, "\x1b"}, {40, "[6;20;9t"}, {41, "x"}},
        {},
@@ -128,14 +122,15 @@ TEST(TerminalInput, RepliesInPiecesAndKeysInTime) {
        0},
       {"ESC [ alone is Alt-[ after the timeout", {{0, "\x1b["}}, {kEsc}, {0x1A00}, 0},
       {"an arrow key cut after its ESC", {{0, "\x1b"}, {20, "[A"}}, {kEsc + 20}, {0x48E0}, 0},
-      {"Esc with a status reply right behind it", {{0, "\x1b\x1b[0n"}}, {}, {0x011B}, 1},
-      {"Esc and a status reply 30 ms later", {{0, "\x1b"}, {30, "\x1b[0n"}}, {}, {0x011B}, 1},
+      {"Esc with a status reply right behind it", {{0, "\x1b\x1b[0n"}}, {}, {0x011B}, 1, true},
+      {"Esc and a status reply 30 ms later", {{0, "\x1b"}, {30, "\x1b[0n"}}, {}, {0x011B}, 1, true},
       {"Alt-x", {{0, "\x1bx"}}, {}, {0x2D00}, 0},
       {"a status reply cut before its end, the key after it",
        {{0, "a\x1b[0"}, {25, "nb"}},
        {},
        {0x1E61, 0x3062},
-       1},
+       1,
+       true},
       {"a piece that never ends is dropped at the deadline, never typed",
        {{0, "\x1b[6;20"}, {kDeadline + 1, "x"}},
        {kDeadline - 1, kDeadline},

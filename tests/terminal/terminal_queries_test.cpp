@@ -31,7 +31,8 @@ Split Feed(std::string_view bytes, InputSplitter* kept = nullptr) {
   return split;
 }
 
-// The replies three terminals gave to QueryBytes(), as they came.
+// The replies three terminals gave to the start-up queries, as they came (each round's
+// status reply, CSI 0 n, is added where a test needs it).
 constexpr std::string_view kXtermVt340 =
     "\x1bP>|XTerm(379)\x1b\\\x1b[?1;0;256S\x1b[?2;0;800;510S\x1bP1$r0;48:2::1:2:3m\x1b\\"
     "\x1b[?63;1;2;4;6;9;15;16;22;28c";
@@ -57,7 +58,8 @@ TEST(TerminalQueries, RepliesOfRealTerminalsAreReadAndLeaveNoKeys) {
         .sixelColours = 256,
         .sixelWidth_px = 800,
         .sixelHeight_px = 510,
-        .trueColour = true}},
+        .trueColour = true,
+        .statusReplies = 1}},
       {"kitty",
        kKitty,
        {.answered = true,
@@ -67,15 +69,16 @@ TEST(TerminalQueries, RepliesOfRealTerminalsAreReadAndLeaveNoKeys) {
         .cellHeight_px = 20,
         .textWidth_px = 900,
         .textHeight_px = 600,
-        .trueColour = true}},
+        .trueColour = true,
+        .statusReplies = 1}},
       // Attribute 4 is not 64 nor 1 nor the leading 64; the graphics settings are refused.
       {"xterm without sixel",
        kXterm,
-       {.answered = true, .version = "XTerm(379)", .trueColour = true}},
+       {.answered = true, .version = "XTerm(379)", .trueColour = true, .statusReplies = 1}},
   };
   for (const RepliesCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const Split split = Feed(c.replies);
+    const Split split = Feed(std::string(c.replies) + "\x1b[0n");
     EXPECT_EQ(split.keys, "");
     EXPECT_EQ(split.answers, c.answers);
   }
@@ -144,24 +147,100 @@ TEST(TerminalQueries, TimeOutDropsAPieceAndKeepsAnIntroducer) {
   EXPECT_FALSE(answers.answered);
 }
 
-TEST(TerminalQueries, QueriesEndWithTheDeviceAttributesAndResetTheColours) {
-  const std::string_view queries = QueryBytes();
-  EXPECT_TRUE(queries.ends_with("\x1b[c"));
-  EXPECT_NE(queries.find("\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\"), std::string_view::npos);
-  const auto set = queries.find("\x1b[48:2::1:2:3m");
-  const auto ask = queries.find("\x1bP$qm\x1b\\");
-  const auto reset = queries.find("\x1b[0m");
+TEST(TerminalQueries, EachRoundEndsWithTheStatusRequestAndOnlyTheSecondHasStrings) {
+  const std::string_view first = FirstQueries();
+  const std::string_view second = SecondQueries();
+  for (const std::string_view round : {first, second}) {
+    EXPECT_TRUE(round.ends_with("\x1b[H\x1b[5n"));
+  }
+  // The first round: no APC or DCS string, which a multiplexer would show as a title.
+  EXPECT_EQ(first.find("\x1b_"), std::string_view::npos);
+  EXPECT_EQ(first.find("\x1bP"), std::string_view::npos);
+  EXPECT_NE(first.find("\x1b[>c"), std::string_view::npos);
+  EXPECT_NE(second.find("\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\"), std::string_view::npos);
+  const auto set = second.find("\x1b[48:2::1:2:3m");
+  const auto ask = second.find("\x1bP$qm\x1b\\");
+  const auto reset = second.find("\x1b[0m");
   ASSERT_NE(set, std::string_view::npos);
   EXPECT_LT(set, ask);
   EXPECT_LT(ask, reset);
   // What a terminal sends back for the queries reads as replies in full.
   EXPECT_EQ(Feed(kKitty).keys, "");
-  // Under a multiplexer: no APC or DCS string, which it would show as a title; the device
-  // attributes still last.
-  const std::string_view plain = QueryBytes(true);
-  EXPECT_TRUE(plain.ends_with("\x1b[c"));
-  EXPECT_EQ(plain.find("\x1b_"), std::string_view::npos);
-  EXPECT_EQ(plain.find("\x1bP"), std::string_view::npos);
+}
+
+// The answers that say which terminal it is, and what it then needs; the environment is a
+// hint where nothing answered, and a multiplexer's is taken whatever answered.
+TEST(TerminalQueries, TerminalsKnownByTheirAnswers) {
+  const TerminalEnvironment plain{"xterm-256color", "", false};
+  struct Case {
+    const char* name;
+    std::string_view replies;
+    TerminalEnvironment environment;
+    const char* terminal;  // the row, or "" for none
+    TerminalQuirks quirks;
+  };
+  const Case cases[] = {
+      {"tmux by XTVERSION",
+       "\x1bP>|tmux 3.3a\x1b\\\x1b[>84;0;0c\x1b[0n",
+       plain,
+       "tmux",
+       {.multiplexer = true}},
+      {"screen by DA2",
+       "\x1b[>83;40800;0c\x1b[?62;1c\x1b[0n",
+       plain,
+       "screen",
+       {.multiplexer = true, .noAlternateScreen = true}},
+      {"mlterm by DA2",
+       "\x1b[>24;279;0c\x1b[?1049;2$y\x1b[?63;4c\x1b[0n",
+       plain,
+       "mlterm",
+       {.opaqueFrames = true}},
+      {"mosh by DA2", "\x1b[>1;10;0c\x1b[?62c\x1b[0n", plain, "mosh", {.noAlternateScreen = true}},
+      {"emacs by its cursor report",
+       "\x1b[1;1R",
+       plain,
+       "emacs",
+       {.statusByCursorReport = true, .noAlternateScreen = true}},
+      {"no alternate screen by DECRQM",
+       "\x1b[?1049;0$y\x1b[?62c\x1b[0n",
+       plain,
+       "",
+       {.noAlternateScreen = true}},
+      {"xterm", "\x1bP>|XTerm(379)\x1b\\\x1b[>41;379;0c\x1b[?1049;2$y\x1b[0n", plain, "", {}},
+      {"kitty's version before TERM",
+       "\x1bP>|kitty(0.26.5)\x1b\\\x1b[0n",
+       {"tmux-256color", "", false},
+       "kitty",
+       {.multiplexer = true}},
+      {"TMUX set, nothing answered",
+       "",
+       {"xterm-256color", "", true},
+       "tmux",
+       {.multiplexer = true}},
+      {"the console by TERM",
+       "\x1b[?6c\x1b[0n",
+       {"linux", "", false},
+       "linux",
+       {.consoleFont = true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Split split = Feed(c.replies);
+    EXPECT_EQ(split.keys, "");
+    const TerminalRow* row = RecogniseTerminal(split.answers, c.environment);
+    EXPECT_EQ(row != nullptr ? row->name : "", std::string_view(c.terminal));
+    EXPECT_EQ(QuirksOf(split.answers, c.environment), c.quirks);
+    EXPECT_EQ(SecondRound(split.answers, c.environment), !c.quirks.multiplexer);
+  }
+}
+
+// A cursor report is a reply, and a status reply, except where it has a modified F3's form.
+TEST(TerminalQueries, CursorReportsAreStatusRepliesAndModifiedF3IsAKey) {
+  const Split split = Feed("\x1b[1;1R\x1b[12;40R\x1b[1;2R\x1b[1;5Rx");
+  EXPECT_EQ(split.keys, "\x1b[1;2R\x1b[1;5Rx");
+  EXPECT_EQ(split.answers.statusReplies, 2u);
+  EXPECT_TRUE(split.answers.statusByCursorReport);
+  EXPECT_TRUE(split.answers.answered);
 }
 
 TEST(TerminalQueries, ChoiceOfPictures) {
@@ -175,6 +254,8 @@ TEST(TerminalQueries, ChoiceOfPictures) {
   TerminalAnswers wezterm = iterm;
   wezterm.version = "WezTerm 20240203";
   TerminalAnswers quiet;
+  TerminalAnswers tmux = sixel;
+  tmux.version = "tmux 3.3a";
   TerminalAnswers namedOther = iterm;
   namedOther.version = "XTerm(379)";
   const TerminalEnvironment plain{"xterm-256color", "", false};
@@ -197,6 +278,8 @@ TEST(TerminalQueries, ChoiceOfPictures) {
       {PixelProtocol::Auto, sixel, {"screen-256color", "", false}, PixelProtocol::Cells},
       {PixelProtocol::Auto, sixel, {"tmux-256color", "", false}, PixelProtocol::Cells},
       {PixelProtocol::Auto, sixel, {"xterm", "", false, true}, PixelProtocol::Cells},  // STY
+      // tmux reached with TERM and TMUX gone (env -i, sudo, ssh): its answers tell.
+      {PixelProtocol::Auto, tmux, plain, PixelProtocol::Cells},
       {PixelProtocol::Sixel, kitty, plain, PixelProtocol::Sixel},
       {PixelProtocol::Kitty, quiet, {"tmux", "", true}, PixelProtocol::Kitty},
       {PixelProtocol::Cells, kitty, plain, PixelProtocol::Cells},

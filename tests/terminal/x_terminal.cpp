@@ -75,7 +75,9 @@ bool HaveProgram(const std::string& name) {
 
 XTerminal::XTerminal(TerminalKind kind, int columns, int rows, const std::string& background,
                      const std::string& command) {
-  const std::string program = kind == TerminalKind::Kitty ? "kitty" : "xterm";
+  const std::string program = kind == TerminalKind::Kitty    ? "kitty"
+                              : kind == TerminalKind::Mlterm ? "mlterm"
+                                                             : "xterm";
   for (const std::string& need : {std::string("Xvfb"), program, std::string("xdotool"),
                                   std::string("import"), std::string("xdpyinfo")}) {
     if (!HaveProgram(need)) {
@@ -113,6 +115,12 @@ XTerminal::XTerminal(TerminalKind kind, int columns, int rows, const std::string
                           "-c",
                           command},
                          {displayEntry, "LIBGL_ALWAYS_SOFTWARE=1"});
+  } else if (kind == TerminalKind::Mlterm) {
+    // Its own grey background under transparent sixel pixels shows where a frame left
+    // pixels to the terminal: the test's background differs from every palette colour.
+    terminal = SpawnWith({"mlterm", "--bg", background, "--fg", kForeground, "--geometry", geometry,
+                          "-e", "sh", "-c", command},
+                         {displayEntry});
   } else if (kind == TerminalKind::XtermSixel) {
     terminal = SpawnWith({"xterm", "-ti", "vt340", "-xrm", "XTerm*decTerminalID: vt340", "-xrm",
                           "XTerm*numColorRegisters: 256", "-bg", background, "-fg", kForeground,

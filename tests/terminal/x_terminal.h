@@ -1,4 +1,4 @@
-// A real terminal emulator (xterm, kitty) in a private X server (Xvfb), for tests that look
+// A real terminal emulator (xterm, kitty, mlterm) in a private X server (Xvfb), for tests that look
 // at what a person would see: screenshots of its window and keys pressed through XTEST.
 #pragma once
 
@@ -23,8 +23,8 @@ struct RgbImage {
   }
 };
 
-// xterm as it comes (cells, 24-bit colour), xterm as a VT340 (sixel), kitty.
-enum class TerminalKind { Xterm, XtermSixel, Kitty };
+// xterm as it comes (cells, 24-bit colour), xterm as a VT340 (sixel), kitty, mlterm (sixel).
+enum class TerminalKind { Xterm, XtermSixel, Kitty, Mlterm };
 
 struct XTerminal {
   // Starts a private X server and, in it, the terminal at columns × rows cells with its

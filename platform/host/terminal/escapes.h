@@ -27,29 +27,41 @@ inline constexpr std::string_view kEndSynchronized = "\x1b[?2026l";
 inline constexpr std::string_view kEnterScreen = "\x1b[?1049h\x1b[?25l";
 inline constexpr std::string_view kRestoreScreen = "\x18\x1b[?2026l\x1b[0m\x1b[?25h\x1b[?1049l";
 
-// The queries (answered in terminal_queries.cpp).
+// The queries (answered in terminal_queries.cpp), in two rounds. The first is control
+// sequences only, which every terminal and multiplexer reads or ignores: who answers
+// (XTVERSION, the secondary device attributes), whether there is an alternate screen, the
+// cell size. Only when those answers (and the environment) show no multiplexer does the
+// second go out, with the APC and DCS strings that tmux or GNU screen would show as a title.
+// Each round ends with the status request, which every terminal answers once it has read
+// what came before it; the cursor is put home first, so that a terminal that answers it with
+// a cursor report (emacs' term) reports CSI 1 ; 1 R, which no key sends.
 // clang-format off
-inline constexpr std::string_view kQueries =
-    "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\"  // kitty graphics: a 1×1 image, not kept
+inline constexpr std::string_view kFirstQueries =
     "\x1b[>q"                                     // XTVERSION
-    "\x1b[?1;1;0S"                                // XTSMGRAPHICS: sixel colour registers
-    "\x1b[?2;1;0S"                                // XTSMGRAPHICS: the largest sixel image
+    "\x1b[>c"                                     // secondary device attributes: who answers
+    "\x1b[?1049$p"                                // DECRQM: is there an alternate screen
     "\x1b[16t"                                    // the cell size in pixels
     "\x1b[14t"                                    // the text area in pixels
+    "\x1b[c"                                      // primary device attributes: sixel
+    "\x1b[H\x1b[5n";                              // home, and the status request, last
+inline constexpr std::string_view kSecondQueries =
+    "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\"  // kitty graphics: a 1×1 image, not kept
+    "\x1b[?1;1;0S"                                // XTSMGRAPHICS: sixel colour registers
+    "\x1b[?2;1;0S"                                // XTSMGRAPHICS: the largest sixel image
     "\x1b[48:2::1:2:3m\x1bP$qm\x1b\\\x1b[0m"      // DECRQSS of a 24-bit background
     "\x1bP+q524742\x1b\\"                         // XTGETTCAP RGB
     "\x1bP+q5463\x1b\\"                           // XTGETTCAP Tc
-    "\x1b[c";                                     // primary device attributes, last
-// Under tmux or GNU screen: control sequences only, no APC or DCS string (the multiplexer
-// would show it as a title or pass it on to the terminal outside).
-inline constexpr std::string_view kMultiplexerQueries =
-    "\x1b[>q"                                     // XTVERSION
-    "\x1b[16t"                                    // the cell size in pixels
-    "\x1b[14t"                                    // the text area in pixels
-    "\x1b[c";                                     // primary device attributes, last
+    "\x1b[H\x1b[5n";                              // home, and the status request, last
 // clang-format on
+// The queries by themselves, as the table of pixel protocols (terminal_facts.h) names them.
+inline constexpr std::string_view kKittyQuery = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
+inline constexpr std::string_view kVersionQuery = "\x1b[>q";
+inline constexpr std::string_view kPrimaryAttributesQuery = "\x1b[c";
+static_assert(kSecondQueries.starts_with(kKittyQuery) && kFirstQueries.starts_with(kVersionQuery));
 inline constexpr std::string_view kCellSizeQuery = "\x1b[16t";
 inline constexpr std::string_view kStatusRequest = "\x1b[5n";  // answered CSI 0 n
+// The same for a terminal that answers it with a cursor report: the cursor home first.
+inline constexpr std::string_view kHomeStatusRequest = "\x1b[H\x1b[5n";
 
 // Kitty graphics: a command's start (its keys, a payload and kStringEnd follow), the
 // placement of an image, the deletion of one image by its number, and of every image with

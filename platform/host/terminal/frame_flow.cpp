@@ -15,7 +15,7 @@ FrameInFlight BeginFrame(StatusFlow& status, std::string bytes, StatusAsk ask,
   FrameInFlight frame;
   frame.rest = std::move(bytes);
   if (ask == StatusAsk::IfDue && AskStatus(status)) {
-    frame.rest += StatusRequest();
+    frame.rest += StatusRequest(status.homeFirst);
     frame.asks = true;
     status.frameStart_ns = now_ns;
     status.frameBytes = frame.rest.size();

@@ -68,6 +68,9 @@ struct StatusFlow {
   // terminal took longer than kSlowFrame_ns over it.
   double readRate_Bps = 0;
   bool slowReader = false;
+  // The terminal answers with a cursor report (TerminalQuirks::statusByCursorReport): the
+  // cursor goes home before each request.
+  bool homeFirst = false;
 };
 
 struct FrameFlow {

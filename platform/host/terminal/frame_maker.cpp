@@ -38,9 +38,8 @@ std::string PixelFrameBytes(FrameMaker& maker, const pc::Machine& machine,
                       drawn.pixels.size() == display.pixels.size();
   // Over the frame before: the changes in several small images where one around them all
   // would carry mostly pixels that did not change.
-  const ImageCost cost = maker.pixels == PixelProtocol::Sixel   ? kSixelImageCost
-                         : maker.pixels == PixelProtocol::Kitty ? kKittyImageCost
-                                                                : kItermImageCost;
+  const PixelProtocolRow* protocol = PixelProtocolOf(maker.pixels);
+  const ImageCost cost = protocol != nullptr ? protocol->cost : kItermImageCost;
   std::uint64_t changedPixels = 0;
   const std::vector<PixelRect> rects =
       shows.incremental
@@ -56,16 +55,18 @@ std::string PixelFrameBytes(FrameMaker& maker, const pc::Machine& machine,
   }
   const pc::Palette& palette = maker.style.palette;
   // What the terminal shows, under the changes: the encoders that can leave it there send
-  // only the pixels that differ from it.
-  const PixelFrame before{mode.width, mode.height, drawn.pixels};
+  // only the pixels that differ from it, unless the terminal paints those in a colour of its
+  // own. Then each rectangle is sent whole.
+  const PixelFrame shown{mode.width, mode.height, drawn.pixels};
+  const bool transparent =
+      shows.incremental && !maker.opaqueFrames && protocol != nullptr && protocol->canBeTransparent;
+  const PixelFrame* before = transparent ? &shown : nullptr;
   switch (maker.pixels) {
     case PixelProtocol::Kitty:
-      body += EncodeKittyRects(frame, palette, placement, rects, maker.kitty,
-                               shows.incremental ? &before : nullptr);
+      body += EncodeKittyRects(frame, palette, placement, rects, maker.kitty, before);
       break;
     case PixelProtocol::Sixel:
-      body += EncodeSixelRects(frame, palette, placement, rects, maker.sixel,
-                               shows.incremental ? &before : nullptr);
+      body += EncodeSixelRects(frame, palette, placement, rects, maker.sixel, before);
       break;
     case PixelProtocol::Iterm:
       body += EncodeItermRects(frame, palette, placement, rects);
@@ -132,8 +133,10 @@ void KeepShown(FrameMaker& maker, const CellGrid& cells, bool onlyChangedRows) {
 }  // namespace
 
 void StartFrameMaker(FrameMaker& maker, PixelProtocol pixels, CellStyle cells,
-                     const TerminalAnswers& answers, bool consoleFont) {
+                     const TerminalAnswers& answers, const TerminalQuirks& quirks,
+                     bool consoleFont) {
   maker.pixels = pixels;
+  maker.opaqueFrames = quirks.opaqueFrames;
   // kitty itself edits its images in place; others with its protocol get tiles.
   if (pixels == PixelProtocol::Kitty) {
     maker.kitty.update =
@@ -144,7 +147,7 @@ void StartFrameMaker(FrameMaker& maker, PixelProtocol pixels, CellStyle cells,
       answers.trueColour;
   maker.style.colourMode = trueColour ? ColourMode::TrueColour : ColourMode::Ansi16;
   maker.cellSettings.cells = cells;
-  maker.cellSettings.consoleFont = consoleFont;
+  maker.cellSettings.consoleFont = consoleFont || quirks.consoleFont;
 }
 
 std::string_view PictureErase(const FrameMaker& maker) {

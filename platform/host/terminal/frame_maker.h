@@ -44,6 +44,9 @@ struct FrameShows {
 struct FrameMaker {
   PixelProtocol pixels = PixelProtocol::Cells;  // how graphics modes are drawn (never Auto)
   SixelLimits sixel{};                          // what the terminal said of its sixel images
+  // Each changed rectangle painted whole: the terminal cannot be trusted with transparent
+  // pixels (TerminalQuirks::opaqueFrames).
+  bool opaqueFrames = false;
   RenderStyle style{};
   CellPictureSettings cellSettings{};  // graphics modes in cells (the colours follow `style`)
   // What the terminal shows. Unknown at the start, after a resize and after a cut frame:
@@ -63,9 +66,10 @@ struct FrameMaker {
 };
 
 // Sets the maker up for a terminal that draws graphics modes as `pixels` (never Auto) or in
-// cells of `cells`, as it answered; `consoleFont`: the Linux console's.
+// cells of `cells`, as it answered and with its quirks; `consoleFont`: the Linux console's.
 void StartFrameMaker(FrameMaker& maker, PixelProtocol pixels, CellStyle cells,
-                     const TerminalAnswers& answers, bool consoleFont);
+                     const TerminalAnswers& answers, const TerminalQuirks& quirks,
+                     bool consoleFont);
 // What takes the maker's picture off the screen however the run ends (TtySession's
 // SetPictureErase): empty for a picture in cells.
 std::string_view PictureErase(const FrameMaker& maker);

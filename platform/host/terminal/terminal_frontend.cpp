@@ -175,18 +175,21 @@ bool StartTerminalFrontend(TerminalFrontend& frontend, const TtyOptions& options
     return false;
   }
   const TerminalEnvironment environment = start.environment.value_or(EnvironmentOfProcess());
-  const bool multiplexer = UnderMultiplexer(environment);
   // A terminal that shows no display is asked nothing either.
   if (start.queryWait_ms > 0 && options.screen) {
-    AskTerminal(frontend, start.queryWait_ms, multiplexer, start.interrupt);
+    AskTerminal(frontend, start.queryWait_ms, environment, start.interrupt);
   }
+  frontend.terminal = RecogniseTerminal(frontend.answers, environment);
+  frontend.quirks = QuirksOf(frontend.answers, environment);
+  frontend.flow.status.homeFirst = frontend.quirks.statusByCursorReport;
   const PixelProtocol pixels = ChoosePixelProtocol(start.pixels, frontend.answers, environment);
-  StartFrameMaker(frontend.maker, pixels, start.cells, frontend.answers,
+  StartFrameMaker(frontend.maker, pixels, start.cells, frontend.answers, frontend.quirks,
                   ConsoleFont(std::getenv("TERM"), ttyname(frontend.tty->Fd())));
-  // GNU screen without altscreen (as some systems ship it) draws on the main screen: the
-  // picture is cleared off it before the terminal is given back.
+  // A terminal with no alternate screen (GNU screen without altscreen, as some systems ship
+  // it; mosh; emacs' term) draws on the main screen: the picture is cleared off it before
+  // the terminal is given back, or the last frame would stay in the scrollback.
   std::string erase(PictureErase(frontend.maker));
-  if (environment.screen && options.screen) erase += kClearHome;
+  if (frontend.quirks.noAlternateScreen && options.screen) erase += kClearHome;
   if (!erase.empty()) frontend.tty->SetPictureErase(erase);
   if (const auto size = frontend.tty->WindowSize()) frontend.size = *size;
   frontend.windowPx = frontend.tty->WindowSizePx();

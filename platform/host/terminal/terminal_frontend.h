@@ -57,16 +57,20 @@ struct TerminalStartOptions {
 // Before the terminal is given back, the replies still on their way are waited for, in raw
 // mode, twice the longest round trip the terminal's replies have shown: at least
 // kLeastReplyWait_ns (a loaded machine is slow to answer now and then), at most
-// kMostReplyWait_ns.
+// kMostReplyWait_ns: a link with a round trip of a second and a half is waited for, one
+// that never answers does not keep the user more than a few seconds.
 inline constexpr std::int64_t kLeastReplyWait_ns = 100'000'000;
-inline constexpr std::int64_t kMostReplyWait_ns = 500'000'000;
+inline constexpr std::int64_t kMostReplyWait_ns = 4'000'000'000;
 
 struct TerminalFrontend {
   std::unique_ptr<TtySession> tty;
-  std::int64_t asked_ns = 0;             // when the start-up queries went out (0: not asked)
-  TerminalAnswers answers{};             // what the terminal answered
-  std::optional<WindowPixels> windowPx;  // from the kernel, read at the start and on resizes
-  bool askCellSize = false;              // the next frame asks the terminal for its cell size
+  std::int64_t asked_ns = 0;              // when the start-up queries went out (0: not asked)
+  TerminalAnswers answers{};              // what the terminal answered
+  std::uint64_t startupStatusAsked = 0;   // the start-up rounds' status requests sent
+  const TerminalRow* terminal = nullptr;  // which it is, where known (terminal_facts.h)
+  TerminalQuirks quirks{};                // what it needs beyond its answers
+  std::optional<WindowPixels> windowPx;   // from the kernel, read at the start and on resizes
+  bool askCellSize = false;               // the next frame asks the terminal for its cell size
   TerminalSize size{80, 24};
   FrameMaker maker{};
   FrameFlow flow{};
@@ -116,8 +120,9 @@ bool WaitForTyping(TerminalFrontend& frontend, std::int64_t wait_ns);
 // Drops everything typed and not read yet.
 void DiscardTypedKeys(TerminalFrontend& frontend);
 // The choice made, as trace fields (",\"picture\":\"sixel\",..."): the picture (kitty, sixel,
-// iterm, or cells and the cells drawn), the colours (16 or 24-bit), and the replies that came
-// to the start-up queries, each with the milliseconds it took.
+// iterm, or cells and the cells drawn), the colours (16 or 24-bit), the terminal where its
+// row in kTerminals is known, and the replies that came to the start-up queries, each with
+// the milliseconds it took.
 std::string ChoiceFields(const TerminalFrontend& frontend);
 // How long the replies still on their way are waited for before the terminal is given back.
 std::int64_t ReplyWait_ns(const TerminalFrontend& frontend);

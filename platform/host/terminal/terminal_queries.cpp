@@ -77,10 +77,28 @@ ReplyKind TakeControlSequence(char marker, std::string_view parameters, char fin
   const std::vector<std::string_view> fields = Fields(parameters, ';');
   if (marker == 0 && finalByte == 'n') {
     ++answers.statusReplies;  // 0: ready; 3: a fault, but read all the same
+    answers.answered = true;
     return ReplyKind::Status;
   }
-  if (marker == '?' && finalByte == 'c') {
+  if (marker == 0 && finalByte == 'R') {  // a cursor report where a status reply was due
+    ++answers.statusReplies;
     answers.answered = true;
+    answers.statusByCursorReport = true;
+    return ReplyKind::Status;
+  }
+  if (marker == '>' && finalByte == 'c') {
+    answers.secondary = std::string(parameters);
+    return ReplyKind::Secondary;
+  }
+  if (marker == '?' && finalByte == 'y' && parameters.ends_with('$')) {
+    const std::vector<std::string_view> mode =
+        Fields(parameters.substr(0, parameters.size() - 1), ';');
+    if (mode.size() == 2 && mode[0] == "1049" && !mode[1].empty()) {
+      answers.alternateScreen = NumberOf(mode[1]);
+    }
+    return ReplyKind::Mode;
+  }
+  if (marker == '?' && finalByte == 'c') {
     for (std::size_t i = 1; i < fields.size(); ++i) {
       if (fields[i] == "4") answers.sixel = true;
     }
@@ -117,10 +135,28 @@ char MarkerOf(std::string_view csi) {
   return csi.size() > 2 && (csi[2] == '?' || csi[2] == '>') ? csi[2] : 0;
 }
 
+// Whether a whole control sequence (marker-less, ending in R) is a cursor report: two
+// numbers, and not those of F3 with a modifier (CSI 1 ; 2..16 R).
+bool IsCursorReport(std::string_view csi) {
+  const std::vector<std::string_view> fields = Fields(csi.substr(2, csi.size() - 3), ';');
+  if (fields.size() != 2 || fields[0].empty() || fields[1].empty()) return false;
+  for (const std::string_view field : fields) {
+    for (const char c : field) {
+      if (c < '0' || c > '9') return false;
+    }
+  }
+  const int row = NumberOf(fields[0]);
+  const int column = NumberOf(fields[1]);
+  return !(row == 1 && column >= 2 && column <= 16);
+}
+
 // Whether a whole control sequence is a reply rather than a key: no key a terminal sends
-// has a private marker or ends in 't' or 'n'.
+// has a private marker or ends in 't', 'n' or '$y', or is a cursor report.
 bool IsReply(std::string_view csi) {
-  return MarkerOf(csi) != 0 || csi.back() == 't' || csi.back() == 'n';
+  const char last = csi.back();
+  return MarkerOf(csi) != 0 || last == 't' || last == 'n' ||
+         (last == 'y' && csi.size() >= 2 && csi[csi.size() - 2] == '$') ||
+         (last == 'R' && IsCursorReport(csi));
 }
 
 void Release(InputSplitter& splitter, std::deque<std::uint8_t>& keys) {
@@ -167,6 +203,10 @@ const char* ReplyName(ReplyKind kind) {
       return "kitty";
     case ReplyKind::Version:
       return "version";
+    case ReplyKind::Secondary:
+      return "secondary";
+    case ReplyKind::Mode:
+      return "mode";
     case ReplyKind::Sixel:
       return "sixel";
     case ReplyKind::CellSize:
@@ -189,16 +229,20 @@ const char* ReplyName(ReplyKind kind) {
   return "none";
 }
 
-std::string_view QueryBytes(bool multiplexer) {
-  return multiplexer ? kMultiplexerQueries : kQueries;
+std::string_view FirstQueries() {
+  return kFirstQueries;
+}
+
+std::string_view SecondQueries() {
+  return kSecondQueries;
 }
 
 std::string_view CellSizeQuery() {
   return kCellSizeQuery;
 }
 
-std::string_view StatusRequest() {
-  return kStatusRequest;
+std::string_view StatusRequest(bool homeFirst) {
+  return homeFirst ? kHomeStatusRequest : kStatusRequest;
 }
 
 void SplitInput(InputSplitter& splitter, std::uint8_t byte, TerminalAnswers& answers,
@@ -285,10 +329,49 @@ TerminalEnvironment EnvironmentOfProcess() {
           std::getenv("STY") != nullptr};
 }
 
-bool UnderMultiplexer(const TerminalEnvironment& environment) {
+const TerminalRow* RecogniseTerminal(const TerminalAnswers& answers,
+                                     const TerminalEnvironment& environment) {
+  for (const TerminalRow& row : kTerminals) {
+    if (!row.version.empty() && answers.version.starts_with(row.version)) return &row;
+  }
+  for (const TerminalRow& row : kTerminals) {
+    if (!row.secondary.empty() && answers.secondary.starts_with(row.secondary)) return &row;
+  }
+  const auto named = [](std::string_view name) -> const TerminalRow* {
+    for (const TerminalRow& row : kTerminals) {
+      if (row.name == name) return &row;
+    }
+    return nullptr;
+  };
+  if (answers.statusByCursorReport) return named(kEmacsTerm);
+  // The environment only where the terminal answered for no row: TERM is passed on through
+  // ssh, sudo and multiplexers, and is often not the terminal's own.
+  if (environment.tmux) return named("tmux");
+  if (environment.screen) return named("screen");
   const std::string_view term = environment.term;
-  return environment.tmux || environment.screen || term.starts_with("screen") ||
-         term.starts_with("tmux");
+  for (const TerminalRow& row : kTerminals) {
+    if (!row.term.empty() && term.starts_with(row.term)) return &row;
+  }
+  return nullptr;
+}
+
+TerminalQuirks QuirksOf(const TerminalAnswers& answers, const TerminalEnvironment& environment) {
+  const TerminalRow* row = RecogniseTerminal(answers, environment);
+  TerminalQuirks quirks = row != nullptr ? row->quirks : TerminalQuirks{};
+  // A multiplexer's environment, even where something else answered: an APC or DCS string
+  // must not reach a multiplexer that passed the queries' answers on from outside.
+  const std::string_view term = environment.term;
+  if (environment.tmux || environment.screen || term.starts_with("screen") ||
+      term.starts_with("tmux")) {
+    quirks.multiplexer = true;
+  }
+  if (answers.alternateScreen == 0 || answers.alternateScreen == 4) quirks.noAlternateScreen = true;
+  if (answers.statusByCursorReport) quirks.statusByCursorReport = true;
+  return quirks;
+}
+
+bool SecondRound(const TerminalAnswers& answers, const TerminalEnvironment& environment) {
+  return !QuirksOf(answers, environment).multiplexer;
 }
 
 PixelProtocol ChoosePixelProtocol(PixelProtocol requested, const TerminalAnswers& answers,
@@ -296,7 +379,7 @@ PixelProtocol ChoosePixelProtocol(PixelProtocol requested, const TerminalAnswers
   if (requested != PixelProtocol::Auto) return requested;
   const std::string_view term = environment.term;
   // A multiplexer answers for itself and passes no images on.
-  if (UnderMultiplexer(environment)) return PixelProtocol::Cells;
+  if (QuirksOf(answers, environment).multiplexer) return PixelProtocol::Cells;
   if (answers.kittyGraphics) return PixelProtocol::Kitty;
   if (answers.sixel) return PixelProtocol::Sixel;
   // iTerm2's images have no query of their own: the terminal's name tells, from XTVERSION

@@ -10,35 +10,21 @@
 
 #include "platform/host/options.h"
 #include "platform/host/terminal/pixel_layout.h"
+#include "platform/host/terminal/terminal_facts.h"
 
 namespace host::terminal {
 
-// The queries wait this long at most for their replies, all together: until the reply to
-// the last, the primary device attributes, which every terminal sends, multiplexers
-// included. Generous for a terminal at the end of a slow network link; a terminal that
+// Each round of queries waits this long at most for its replies, all together: until the
+// reply to the last, the status request, which every terminal sends, multiplexers and
+// emacs' term included. Generous for a terminal at the end of a slow network link; a terminal that
 // answers at once costs its round trip only.
 inline constexpr int kQueryWait_ms = 1000;
 
-// The kinds of reply to the queries, as the trace names them.
-enum class ReplyKind {
-  Kitty,       // the graphics query's APC G reply
-  Version,     // XTVERSION (DCS > | ... ST)
-  Sixel,       // XTSMGRAPHICS (CSI ? ... S)
-  CellSize,    // CSI 6 ; H ; W t
-  TextArea,    // CSI 4 ; H ; W t
-  Colour,      // DECRQSS of the 24-bit background (DCS 1 $ r ... ST)
-  Capability,  // XTGETTCAP (DCS 1 + r ... ST, or 0 + r refused)
-  Attributes,  // the primary device attributes (CSI ? ... c)
-  Status,      // the status report (CSI 0 n)
-  Other,       // a reply to nothing asked, or not understood: taken all the same
-  None,        // no reply taken
-};
-inline constexpr int kReplyKinds = static_cast<int>(ReplyKind::None);
 // "kitty", "version", ...: the trace's names.
 const char* ReplyName(ReplyKind kind);
 
 struct TerminalAnswers {
-  bool answered = false;       // the primary device attributes came: every reply before them is in
+  bool answered = false;       // a status reply came: every reply to the queries before it is in
   bool sixel = false;          // attribute 4 among them
   bool kittyGraphics = false;  // the graphics query came back OK
   std::string version;         // XTVERSION's text, such as "XTerm(379)" or "kitty(0.26.5)"
@@ -49,27 +35,38 @@ struct TerminalAnswers {
   int cellHeight_px = 0;
   int textWidth_px = 0;  // CSI 14 t: the whole text area; 0 unknown
   int textHeight_px = 0;
-  bool trueColour = false;  // a 24-bit colour was kept (DECRQSS), or XTGETTCAP has RGB or Tc
+  bool trueColour = false;   // a 24-bit colour was kept (DECRQSS), or XTGETTCAP has RGB or Tc
+  std::string secondary{};   // the secondary device attributes' numbers, such as "84;0;0"
+  int alternateScreen = -1;  // DECRQM's answer for mode 1049 (0 unknown ... 4); -1 none
+  // A cursor report (CSI r ; c R) came where a status reply (CSI 0 n) was due.
+  bool statusByCursorReport = false;
   std::uint64_t statusReplies = 0;  // replies to the status request (CSI 5 n) so far
   friend bool operator==(const TerminalAnswers&, const TerminalAnswers&) = default;
 };
 
-// Everything sent at start-up, ending with the primary device attributes, which every
-// terminal answers: once their reply is in, so is every other. A 24-bit background is set
-// for the DECRQSS and the colours reset afterwards. Under a multiplexer only control
-// sequences are sent: tmux and GNU screen take an APC or DCS string as a title (or pass it
-// on), and draw no images anyway.
-std::string_view QueryBytes(bool multiplexer = false);
+// The start-up queries, in two rounds (escapes.h), each ending with the status request,
+// which every terminal answers once it has read what came before it. The first is control
+// sequences only; the second, with the APC and DCS strings, goes only to a terminal that is
+// no multiplexer (SecondRound): tmux and GNU screen take such a string as a title (or pass
+// it on), and draw no images anyway. A 24-bit background is set for the DECRQSS and the
+// colours reset afterwards.
+std::string_view FirstQueries();
+std::string_view SecondQueries();
 // Only the cell size in pixels (CSI 16 t), asked again after a resize.
 std::string_view CellSizeQuery();
 // The device status request (CSI 5 n), which every terminal answers (CSI 0 n) once it has
-// read everything before it: sent after each frame, it tells when the frame is in.
-std::string_view StatusRequest();
+// read everything before it: sent after each frame, it tells when the frame is in. With
+// `homeFirst`, the cursor is put home before it, for a terminal that answers it with a
+// cursor report (CSI 1 ; 1 R then, which no key sends).
+std::string_view StatusRequest(bool homeFirst = false);
 
 // Splits what the terminal sends into replies and the bytes of typed keys. Fed a byte at a
 // time; a sequence's beginning is held until its end shows whether it is a reply or a key.
 // A control string (DCS, APC) is always a reply; a control sequence is one when it has a
-// private marker or ends in 't' or 'n', which no key sends, and is a keystroke otherwise.
+// private marker or ends in 't', 'n' or '$y', which no key sends, or is a cursor report
+// (CSI r ; c R) that is not a modified F3's (CSI 1 ; 2..16 R), and is a keystroke otherwise.
+// A cursor report counts as a status reply: it is sent only where one was asked for. Every
+// reply is known by its form alone, whenever it comes.
 // When to give up on what is held is the caller's (terminal_input.h), by the time.
 struct InputSplitter {
   std::string held;                   // a sequence begun and not ended
@@ -102,14 +99,23 @@ struct TerminalEnvironment {
   bool screen = false;
 };
 TerminalEnvironment EnvironmentOfProcess();
-// Whether the terminal is a multiplexer's (tmux or GNU screen): TMUX or STY set, or TERM
-// screen* or tmux*.
-bool UnderMultiplexer(const TerminalEnvironment& environment);
+// The row of kTerminals the answers name (XTVERSION, then the secondary attributes, then a
+// status answered by a cursor report), else the one TERM names; nullptr for none.
+const TerminalRow* RecogniseTerminal(const TerminalAnswers& answers,
+                                     const TerminalEnvironment& environment);
+// What the terminal needs: its row's quirks, with what the answers say of it (DECRQM of the
+// alternate screen: 0 not recognised or 4 permanently reset is none; a cursor report for a
+// status), and a multiplexer wherever the environment says so (TMUX or STY set, or TERM
+// screen* or tmux*): the environment is a hint, and the safe side is the multiplexer's.
+TerminalQuirks QuirksOf(const TerminalAnswers& answers, const TerminalEnvironment& environment);
+// Whether the second round of queries goes out: the first's answers and the environment show
+// no multiplexer.
+bool SecondRound(const TerminalAnswers& answers, const TerminalEnvironment& environment);
 
 // The way graphics modes are drawn: the one asked for, or under Auto the best the terminal
 // answered for (kitty graphics, then sixel, then iTerm2 images where XTVERSION or
 // TERM_PROGRAM names a terminal that has them), and cells where it answered for none or
-// runs under tmux or screen. Never Auto.
+// is a multiplexer (QuirksOf). Never Auto.
 PixelProtocol ChoosePixelProtocol(PixelProtocol requested, const TerminalAnswers& answers,
                                   const TerminalEnvironment& environment);
 

@@ -17,8 +17,16 @@ namespace {
 bool AnswersAtAll(const TerminalFrontend& frontend) {
   return KeyboardOpen(frontend) && frontend.input.repliesTaken > 0;
 }
+// The start-up rounds' status replies not in yet.
+int StartupStatusOwed(const TerminalFrontend& frontend) {
+  if (!AnswersAtAll(frontend)) return 0;
+  const std::uint64_t replies = frontend.answers.statusReplies;
+  return replies >= frontend.startupStatusAsked
+             ? 0
+             : static_cast<int>(frontend.startupStatusAsked - replies);
+}
 bool QueriesOutstanding(const TerminalFrontend& frontend) {
-  return AnswersAtAll(frontend) && frontend.asked_ns != 0 && !frontend.answers.answered;
+  return StartupStatusOwed(frontend) > 0;
 }
 // A status reply is awaited from a terminal that answers them, or has not yet been waited
 // for in vain.
@@ -32,25 +40,17 @@ bool RepliesOutstanding(const TerminalFrontend& frontend) {
   return QueriesOutstanding(frontend) || StatusOutstanding(frontend);
 }
 
-}  // namespace
-
-// Tells the terminal session which replies are on their way, for a restore from a signal
-// handler.
-void NoteRepliesAwaited(TerminalFrontend& frontend) {
-  if (frontend.tty == nullptr) return;
-  frontend.tty->SetRepliesAwaited(StatusOutstanding(frontend) ? 1 : 0, QueriesOutstanding(frontend),
-                                  static_cast<int>(ReplyWait_ns(frontend) / 1'000'000));
-}
-
-// Sends the queries and reads what comes back until the last reply is in or the time is up.
-// Key bytes that come meanwhile are kept; a reply still on its way is taken when it comes.
-void AskTerminal(TerminalFrontend& frontend, int wait_ms, bool multiplexer,
-                 const volatile std::sig_atomic_t* interrupt) {
+// Sends one round of queries and reads what comes back until its status reply (the last) is
+// in or the time is up. Key bytes that come meanwhile are kept; a reply still on its way is
+// taken when it comes. Whether the round's replies are all in.
+bool AskRound(TerminalFrontend& frontend, std::string_view queries, int wait_ms,
+              const volatile std::sig_atomic_t* interrupt) {
   TtySession& tty = *frontend.tty;
   const std::int64_t deadline_ns = WallNow_ns() + std::int64_t{wait_ms} * 1'000'000;
-  if (!tty.WriteAll(QueryBytes(multiplexer))) return;
-  frontend.asked_ns = WallNow_ns();
-  while (!frontend.answers.answered && !tty.InputClosed() &&
+  if (!tty.WriteAll(queries)) return false;
+  if (frontend.asked_ns == 0) frontend.asked_ns = WallNow_ns();
+  ++frontend.startupStatusAsked;
+  while (frontend.answers.statusReplies < frontend.startupStatusAsked && !tty.InputClosed() &&
          (interrupt == nullptr || *interrupt == 0)) {
     const std::int64_t now_ns = WallNow_ns();
     if (ReadWaiting(frontend.input, tty, frontend.answers, now_ns) > 0) continue;
@@ -59,6 +59,27 @@ void AskTerminal(TerminalFrontend& frontend, int wait_ms, bool multiplexer,
     tty.WaitForInput_ns(left_ms * 1'000'000);
   }
   NoteRepliesAwaited(frontend);
+  return frontend.answers.statusReplies >= frontend.startupStatusAsked;
+}
+
+}  // namespace
+
+// Tells the terminal session which replies are on their way, for a restore from a signal
+// handler.
+void NoteRepliesAwaited(TerminalFrontend& frontend) {
+  if (frontend.tty == nullptr) return;
+  const int statusAwaited = (StatusOutstanding(frontend) ? 1 : 0) + StartupStatusOwed(frontend);
+  frontend.tty->SetRepliesAwaited(statusAwaited, false,
+                                  static_cast<int>(ReplyWait_ns(frontend) / 1'000'000));
+}
+
+void AskTerminal(TerminalFrontend& frontend, int wait_ms, const TerminalEnvironment& environment,
+                 const volatile std::sig_atomic_t* interrupt) {
+  // The second round only once the first has shown no multiplexer: a round that did not
+  // come back in time shows nothing.
+  if (!AskRound(frontend, FirstQueries(), wait_ms, interrupt)) return;
+  if (!SecondRound(frontend.answers, environment)) return;
+  AskRound(frontend, SecondQueries(), wait_ms, interrupt);
 }
 
 // Before the terminal is given back: its replies still on their way are read here, in raw
@@ -117,6 +138,9 @@ std::string ChoiceFields(const TerminalFrontend& frontend) {
   }
   const bool trueColour = frontend.maker.style.colourMode == ColourMode::TrueColour;
   fields += std::string(",\"colours\":\"") + (trueColour ? "24-bit" : "16") + "\"";
+  if (frontend.terminal != nullptr) {
+    fields += ",\"terminal\":\"" + std::string(frontend.terminal->name) + "\"";
+  }
   if (frontend.asked_ns == 0) return fields;
   fields += ",\"answers\":{";
   bool first = true;

@@ -9,10 +9,12 @@
 
 namespace host::terminal {
 
-// Sends the start-up queries and reads what comes back until the device attributes' reply
-// (sent last) is in, wait_ms pass, or *interrupt is set. Key bytes that come meanwhile are
-// kept; a reply still on its way is taken when it comes.
-void AskTerminal(TerminalFrontend& frontend, int wait_ms, bool multiplexer,
+// Sends the start-up queries, round by round (terminal_queries.h: FirstQueries and, where the
+// first round's answers and `environment` show no multiplexer, SecondQueries), and reads what
+// comes back until each round's status reply (sent last) is in, wait_ms pass, or *interrupt
+// is set. Key bytes that come meanwhile are kept; a reply still on its way is taken when it
+// comes.
+void AskTerminal(TerminalFrontend& frontend, int wait_ms, const TerminalEnvironment& environment,
                  const volatile std::sig_atomic_t* interrupt);
 // Tells the terminal session which replies are on their way.
 void NoteRepliesAwaited(TerminalFrontend& frontend);

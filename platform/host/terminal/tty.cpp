@@ -37,7 +37,7 @@ std::atomic<bool> gResized{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 bool gSessionOpen = false;
 // The replies the terminal still owes (SetRepliesAwaited), read by the handlers' restore.
-volatile std::sig_atomic_t gStatusAwaited = 0;      // status replies (CSI 0 n)
+volatile std::sig_atomic_t gStatusAwaited = 0;      // status replies (CSI 0 n, or CSI r ; c R)
 volatile std::sig_atomic_t gAttributesAwaited = 0;  // the device attributes (CSI ? ... c)
 volatile std::sig_atomic_t gReplyWait_ms = 0;
 // The restore sequence in force: kRestoreScreen, with SetPictureErase's bytes after the CAN.
@@ -260,7 +260,7 @@ void DrainAwaitedReplies(int fd) {
         if (c == '?') state = kPrivate;
       } else if (state == kPrivate && parameter) {
       } else {
-        if (state == kControl && c == 'n') --status;
+        if (state == kControl && (c == 'n' || c == 'R')) --status;  // R: a cursor report
         if (state == kPrivate && c == 'c') --attributes;
         state = kNone;
       }
