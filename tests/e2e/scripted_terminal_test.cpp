@@ -270,6 +270,21 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     Faults, ScriptedTerminalRun,
     testing::Values(
+        // A round trip of 1.5 s, longer than the start-up's wait: cells, and the last status
+        // reply is waited for (twice the round trip, a few seconds at most), not left.
+        [] {
+          Case c{"RoundTripOf1500ms", {}, [](ScriptedTerminal& s) {
+                   Sixel(s);
+                   s.startup.delay_ms = 1500;
+                   s.status.delay_ms = 1500;
+                   s.actions = {Action::Keys("x", 3000)};
+                 }};
+          c.protocol = "cells";
+          c.nothingLeft = true;
+          c.endedByTheKey = true;
+          c.endWithin_s = 3.5;
+          return c;
+        }(),
         // An end before the first frame.
         Exits("Dos11", {"--display", "terminal", "--dos-version", "1.1"}, 1),
         Exits("Dos20", {"--display", "terminal", "--dos-version", "2.0"}, 1),

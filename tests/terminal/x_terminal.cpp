@@ -118,8 +118,8 @@ XTerminal::XTerminal(TerminalKind kind, int columns, int rows, const std::string
   } else if (kind == TerminalKind::Mlterm) {
     // Its own grey background under transparent sixel pixels shows where a frame left
     // pixels to the terminal: the test's background differs from every palette colour.
-    terminal = SpawnWith({"mlterm", "--bg", background, "--fg", kForeground, "--geometry", geometry,
-                          "-e", "sh", "-c", command},
+    terminal = SpawnWith({"mlterm", "--sb=false", "--bg", background, "--fg", kForeground,
+                          "--geometry", geometry, "-e", "sh", "-c", command},
                          {displayEntry});
   } else if (kind == TerminalKind::XtermSixel) {
     terminal = SpawnWith({"xterm", "-ti", "vt340", "-xrm", "XTerm*decTerminalID: vt340", "-xrm",

@@ -45,6 +45,7 @@ void BytesWent(StatusFlow& status, FrameInFlight& frame, std::size_t written,
     status.outstanding = true;
     status.asked_ns = now_ns;
     status.replies = statusReplies;
+    ++status.sent;
     frame.asks = false;
   }
 }

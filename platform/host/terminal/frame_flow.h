@@ -57,6 +57,7 @@ struct StatusFlow {
   bool outstanding = false;           // a request went out and its reply is not in
   std::int64_t asked_ns = 0;          // when it went out
   std::uint64_t replies = 0;          // the terminal's status replies counted then
+  std::uint64_t sent = 0;             // requests gone out in all, given up on or not
   bool answering = false;             // the terminal has answered one: frames wait for the replies
   int unanswered = 0;                 // requests waited for in vain, in a row
   std::int64_t frameStart_ns = 0;     // when the frame before the request began to go out

@@ -28,13 +28,20 @@ int StartupStatusOwed(const TerminalFrontend& frontend) {
 bool QueriesOutstanding(const TerminalFrontend& frontend) {
   return StartupStatusOwed(frontend) > 0;
 }
-// A status reply is awaited from a terminal that answers them, or has not yet been waited
+// The status replies still owed: to the start-up rounds, and to the frames' requests, every
+// one of them, those waited for in vain during the run included (a reply slower than the
+// frames' wait still comes), from a terminal that answers them or has not yet been waited
 // for in vain.
-bool StatusOutstanding(const TerminalFrontend& frontend) {
+int StatusOwed(const TerminalFrontend& frontend) {
+  if (!AnswersAtAll(frontend)) return 0;
   const StatusFlow& status = frontend.flow.status;
-  return AnswersAtAll(frontend) && status.outstanding &&
-         (status.answering || status.unanswered == 0) &&
-         frontend.answers.statusReplies == status.replies;
+  if (!status.answering && status.unanswered > 0) return StartupStatusOwed(frontend);
+  const std::uint64_t asked = frontend.startupStatusAsked + status.sent;
+  const std::uint64_t replies = frontend.answers.statusReplies;
+  return asked > replies ? static_cast<int>(std::min<std::uint64_t>(asked - replies, 64)) : 0;
+}
+bool StatusOutstanding(const TerminalFrontend& frontend) {
+  return StatusOwed(frontend) > StartupStatusOwed(frontend);
 }
 bool RepliesOutstanding(const TerminalFrontend& frontend) {
   return QueriesOutstanding(frontend) || StatusOutstanding(frontend);
@@ -68,8 +75,7 @@ bool AskRound(TerminalFrontend& frontend, std::string_view queries, int wait_ms,
 // handler.
 void NoteRepliesAwaited(TerminalFrontend& frontend) {
   if (frontend.tty == nullptr) return;
-  const int statusAwaited = (StatusOutstanding(frontend) ? 1 : 0) + StartupStatusOwed(frontend);
-  frontend.tty->SetRepliesAwaited(statusAwaited, false,
+  frontend.tty->SetRepliesAwaited(StatusOwed(frontend), false,
                                   static_cast<int>(ReplyWait_ns(frontend) / 1'000'000));
 }
 
@@ -158,9 +164,12 @@ std::string ChoiceFields(const TerminalFrontend& frontend) {
 
 std::int64_t ReplyWait_ns(const TerminalFrontend& frontend) {
   std::int64_t longest_ns = frontend.flow.status.longestRoundTrip_ns;
-  const std::int64_t attributes_ns =
-      frontend.input.firstReply_ns[static_cast<int>(ReplyKind::Attributes)];
-  if (attributes_ns != 0) longest_ns = std::max(longest_ns, attributes_ns - frontend.asked_ns);
+  // The first status reply is the start-up's first round's: its round trip, a frame's
+  // included (a terminal slow to answer at the start is as slow at the end).
+  const std::int64_t status_ns = frontend.input.firstReply_ns[static_cast<int>(ReplyKind::Status)];
+  if (status_ns != 0 && frontend.asked_ns != 0) {
+    longest_ns = std::max(longest_ns, status_ns - frontend.asked_ns);
+  }
   return std::clamp(2 * longest_ns, kLeastReplyWait_ns, kMostReplyWait_ns);
 }
 
