@@ -76,8 +76,6 @@ TEST(BadInput, EndsInTimeWithOneLineAndLeavesAloneWhatItMust) {
   // truncated.
   const Strings outputs{"--capture", cap, "--trace", kept};
 
-  RunSetup noTerminal = InTime();
-  noTerminal.withoutTerminal = true;
   RunSetup outputClosed = InTime();
   outputClosed.closeOutput = true;
   RunSetup inputDirectory = InTime();
@@ -143,7 +141,6 @@ TEST(BadInput, EndsInTimeWithOneLineAndLeavesAloneWhatItMust) {
            // The start: every output is looked at before any is made.
            Case("the terminal display without a terminal",
                 with({"--display", "terminal", "--clock", "virtual", "--press", "1"}, outputs))
-               .Setup(noTerminal)
                .ErrStart("--display terminal: ")
                .Absent({cap})
                .Kept({kept}),

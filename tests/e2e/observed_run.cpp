@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <fstream>
 #include <stdexcept>
 
@@ -62,7 +64,21 @@ RunResult RunOnTerminal(const std::vector<std::string>& args, TerminalInput inpu
   if (pipe(err) != 0 || pipe(in) != 0) throw std::runtime_error("pipe");
   std::vector<std::string> argv{BinaryPath()};
   argv.insert(argv.end(), args.begin(), args.end());
-  const pid_t pid = Spawn(argv, {input == TerminalInput::Terminal ? slave : in[0], slave, err[1]});
+  std::vector<char*> argvPointers;
+  for (std::string& arg : argv)
+    argvPointers.push_back(arg.data());
+  argvPointers.push_back(nullptr);
+  // A session of its own with the pseudo-terminal as its controlling terminal, as a shell
+  // gives it: /dev/tty is this terminal, never the tester's.
+  const pid_t pid = StartChild([&] {
+    setsid();
+    ioctl(slave, TIOCSCTTY, 0);
+    dup2(input == TerminalInput::Terminal ? slave : in[0], STDIN_FILENO);
+    dup2(slave, STDOUT_FILENO);
+    dup2(err[1], STDERR_FILENO);
+    close_range(3, UINT_MAX, 0);
+    execv(argvPointers[0], argvPointers.data());
+  });
   for (const int fd : {slave, err[1], in[0], in[1]})
     close(fd);
   RunResult result;

@@ -46,7 +46,7 @@ RunResult RunMazewalk(const std::vector<std::string>& args, const RunSetup& setu
       close(fd);
     if (setup.closeInput) close(0);
     if (setup.closeOutput) close(1);
-    if (setup.withoutTerminal) setsid();
+    setsid();
     if (setup.timeLimit_s > 0) alarm(setup.timeLimit_s);  // kept across exec
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(binary.c_str()));

@@ -15,7 +15,8 @@ struct RunResult {
 };
 
 // Runs the binary with these arguments, standard input from the given bytes (a pipe,
-// so the program sees it redirected) and standard output and error into pipes.
+// so the program sees it redirected) and standard output and error into pipes, in a session
+// of its own: it has no controlling terminal, so /dev/tty is no terminal of the tester's.
 RunResult RunMazewalk(const std::vector<std::string>& args, const std::string& input = {});
 
 // How the standard streams and the process are set up for RunMazewalk.
@@ -24,7 +25,6 @@ struct RunSetup {
   std::filesystem::path inputFrom;  // this path, opened for reading (a directory too)
   bool closeInput = false;          // or standard input closed
   bool closeOutput = false;         // standard output closed rather than a pipe
-  bool withoutTerminal = false;     // in a session of its own, without a controlling terminal
   unsigned timeLimit_s = 0;         // then killed by SIGALRM: exit code 128 + 14
 };
 RunResult RunMazewalk(const std::vector<std::string>& args, const RunSetup& setup);

@@ -22,4 +22,5 @@ if [ -n "$missing" ]; then
   fi
   exit 77
 fi
-exec "$MAZEWALK_NODE" --test "$test_file"
+# Standard input is not the terminal the tests were started from.
+exec "$MAZEWALK_NODE" --test "$test_file" </dev/null
