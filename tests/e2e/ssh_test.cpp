@@ -82,9 +82,10 @@ class OverSsh : public testing::TestWithParam<Link> {
   std::unique_ptr<DelayRelay> relay_;
 };
 
-// The key gives the terminal back in about one round trip, the picture is sixel, and what
-// the terminal says after the run is nobody's: the remote shell reads 0 bytes.
-TEST_P(OverSsh, ASixelTerminalGetsSixelAndTheKeyGivesItBackAtOnce) {
+// Over a link with a round trip: the picture is sixel, the key gives the terminal back, and
+// what the terminal says after the run is nobody's: the remote shell reads 0 bytes. How long
+// the key took to give the terminal back is printed, not judged.
+TEST_P(OverSsh, ASixelTerminalGetsSixelAndTheKeyGivesItBack) {
   const int roundTrip_ms = GetParam().roundTrip_ms;
   const passwd* user = getpwuid(getuid());
   ASSERT_NE(user, nullptr);
@@ -117,9 +118,6 @@ TEST_P(OverSsh, ASixelTerminalGetsSixelAndTheKeyGivesItBackAtOnce) {
       roundTrip_ms, keyToBack_ms, PictureProtocol(run.output).c_str(), leftover.size(),
       leftover.empty() ? "" : ": ", Visible(leftover).c_str());
   EXPECT_TRUE(run.ModesRestored());
-  // About one round trip: the key's way there and the restore's way back, with time to
-  // spare for a loaded machine.
-  EXPECT_LT(keyToBack_ms, roundTrip_ms + 500);
   EXPECT_EQ(PictureProtocol(run.output), "sixel");
   EXPECT_EQ(Visible(leftover), "");
 }

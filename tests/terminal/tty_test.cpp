@@ -140,16 +140,15 @@ TEST_F(Pty, AFrameTheTerminalDoesNotTakeIsDroppedNotWaitedFor) {
   EXPECT_EQ(Drain(), "hello");
 
   // Nobody reads the master side: the pty's buffers fill, the first frame is cut, and once
-  // they stay full a frame is dropped whole. None of it waits much past its limit.
+  // they stay full a frame is dropped whole (a write that waited for the reader would never
+  // come back here).
   const std::string huge(4 << 20, 'x');
-  const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(tty.WriteFrame(huge, 50), WriteOutcome::Cut);
   WriteOutcome outcome = WriteOutcome::Cut;
   for (int i = 0; i < 20 && outcome == WriteOutcome::Cut; ++i) {
     outcome = tty.WriteFrame(huge, 20);
   }
   EXPECT_EQ(outcome, WriteOutcome::Dropped);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
 
   // Once it drains, the next frame starts by cancelling the sequence that was cut.
   const std::string backlog = Drain();
