@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <exception>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -195,6 +197,7 @@ pc::DosVersion DosVersionOf(std::string_view value) {
 struct Pending {
   bool startModeGiven = false;  // else the adapter's power-on mode
   std::string startScreenPath;
+  std::optional<std::string> maze;  // --maze's value as given
 };
 
 // valueGiven: a value came with the option (always, but for Takes::MaybeValue).
@@ -241,16 +244,10 @@ void ApplyOption(const OptionRow& row, std::string_view value, bool valueGiven,
     case OptionId::Press:
       options.presses.push_back(Press(value));
       break;
-    case OptionId::Maze: {
-      std::uint32_t number = 0;
-      const auto* const end = value.data() + value.size();
-      const auto [ptr, ec] = std::from_chars(value.data(), end, number);
-      if (!Unsigned(value) || ec != std::errc{} || ptr != end) {
-        throw Failure{"--maze: expected a whole number, got " + Quoted(value)};
-      }
-      options.maze = number;
+    case OptionId::Maze:
+      // Read once the speed is known, which sets its range.
+      pending.maze = std::string(value);
       break;
-    }
     case OptionId::Capture:
       if (value.empty()) throw Failure{"--capture: needs a directory"};
       options.captureDir = value;
@@ -311,14 +308,20 @@ void CheckTogether(Options& options, const Pending& pending) {
   if (IsMax(options.speed) && options.clock == ClockMode::Virtual) {
     throw Failure{"--speed max: needs --clock real; the virtual clock paces by the work done"};
   }
-  if (options.maze) {
+  if (pending.maze) {
     if (IsMax(options.speed)) {
       throw Failure{"--maze: needs a --speed other than max, where the count is this machine's"};
     }
-    if (const std::uint32_t largest = LargestMazeNumber(options.speed); *options.maze > largest) {
-      throw Failure{"--maze: expected a number from 0 to " + std::to_string(largest) +
-                    " at this --speed, got " + std::to_string(*options.maze)};
+    const std::string& value = *pending.maze;
+    const std::uint32_t largest = LargestMazeNumber(options.speed);
+    std::uint32_t number = 0;
+    const auto* const end = value.data() + value.size();
+    const auto [ptr, ec] = std::from_chars(value.data(), end, number);
+    if (!Unsigned(value) || ec != std::errc{} || ptr != end || number > largest) {
+      throw Failure{"--maze: expected a whole number from 0 to " + std::to_string(largest) +
+                    " at this --speed, got " + Quoted(value)};
     }
+    options.maze = number;
   }
   if (!pending.startModeGiven) {
     machine.startMode = pc::PowerOnMode(machine.adapter);

@@ -112,6 +112,9 @@ screen back as it was. With no options it runs as on the PC, in this terminal.
     AppendWrapped(text, help, kTextColumn);
     if (row.id == OptionId::Adapter) text += AdapterLines();
   }
+  // A lone -- is no option of the table: the parser stops there.
+  text += Padded("  --", kTextColumn);
+  AppendWrapped(text, "the end of the options; nothing may follow it", kTextColumn);
   // The same list, in the same words, as the README's and the manual page's.
   constexpr std::pair<std::string_view, std::string_view> kExitCodes[] = {
       {"0", "a normal end: a key, or the end of redirected standard input."},

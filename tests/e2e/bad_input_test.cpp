@@ -132,10 +132,19 @@ TEST(BadInput, EndsInTimeWithOneLineAndLeavesAloneWhatItMust) {
                .Err("unexpected argument '--help' after -- (mazewalk takes no arguments)"),
            Case("an unknown option", Virtual({"--colour"}))
                .Err("unknown option '--colour' (see --help)"),
+           // The range of --maze is the speed's, whatever comes first.
            Case("a maze beyond what one tick counts", Virtual({"--maze", "3231"}))
-               .Err("--maze: expected a number from 0 to 3230 at this --speed, got 3231"),
+               .Err("--maze: expected a whole number from 0 to 3230 at this --speed, got '3231'"),
+           Case("a negative maze", Virtual({"--maze", "-1"}))
+               .Err("--maze: expected a whole number from 0 to 3230 at this --speed, got '-1'"),
            Case("a maze by a signed number", Virtual({"--maze", "-0"}))
-               .Err("--maze: expected a whole number, got '-0'"),
+               .Err("--maze: expected a whole number from 0 to 3230 at this --speed, got '-0'"),
+           Case("a maze past 32 bits", Virtual({"--maze", "99999999999"}))
+               .Err("--maze: expected a whole number from 0 to 3230 at this --speed, got "
+                    "'99999999999'"),
+           Case("a maze that is no number, the speed after it",
+                Virtual({"--maze", "7x", "--speed", "10"}))
+               .Err("--maze: expected a whole number from 0 to 32308 at this --speed, got '7x'"),
            Case("a maze at full speed", {"--display", "none", "--speed", "max", "--maze", "1"})
                .Err("--maze: needs a --speed other than max, where the count is this machine's"),
            // The start: every output is looked at before any is made.

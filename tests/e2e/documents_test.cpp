@@ -153,6 +153,7 @@ TEST(Documents, TheExitCodesAreOneListInTheSameWords) {
 std::vector<std::string> HelpOptions() {
   std::vector<std::string> names;
   for (const std::string& line : Lines(RunMazewalk({"--help"}).out)) {
+    if (line.starts_with("  -- ")) names.push_back("--");  // the end of the options
     if (!line.starts_with("  -")) continue;
     std::size_t end = 2;
     while (end < line.size() && (line[end] != ' ' || line[end - 1] == ','))
@@ -169,6 +170,7 @@ std::map<std::string, int> ReadmeTable() {
   std::map<std::string, int> rows;
   for (const std::string& line : Section(ReadFile(kSource / "README.md"), "## Options", "#")) {
     if (!line.starts_with("| `")) continue;
+    if (line.starts_with("| `--` |")) ++rows["--"];
     const std::string first = line.substr(0, line.find("` |") + 1);
     for (std::size_t at = first.find('`'); at != std::string::npos;) {
       const std::size_t close = first.find('`', at + 1);
@@ -192,13 +194,17 @@ TEST(Documents, EachOptionIsInTheReadmesTableOnceInTheManualPageAndEachCompletio
     SCOPED_TRACE(option);
     EXPECT_EQ(inTable[option], 1) << "rows of the README's table of options";
     inTable.erase(option);
+    if (option == "--") {
+      // No option name but the options' end, which the shells complete as their own.
+      EXPECT_NE(page.find("\n.B --\n"), std::string::npos) << "the manual page";
+      continue;
+    }
     EXPECT_TRUE(Mentions(page, option)) << "the manual page";
     if (!option.starts_with("--")) continue;
     EXPECT_TRUE(Mentions(bash, option)) << "bash";
     EXPECT_TRUE(Mentions(zsh, option)) << "zsh";
     EXPECT_NE(fish.find("-l " + option.substr(2) + " "), std::string::npos) << "fish";
   }
-  inTable.erase("--");
   for (const auto& [option, rows] : inTable)
     ADD_FAILURE() << option << " is in the README's table but not in --help";
 }
