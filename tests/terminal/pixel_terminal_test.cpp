@@ -52,7 +52,9 @@ struct Box {
   int height = 0;
 };
 
-// The smallest rectangle holding every pixel that is not the background.
+// The smallest rectangle holding every pixel that is not the background; none when that is
+// the whole window, as when a terminal has mapped its window but not yet painted it (kitty's
+// is black until its first frame).
 std::optional<Box> PictureBox(const RgbImage& shot) {
   int left = shot.width;
   int right = -1;
@@ -68,7 +70,9 @@ std::optional<Box> PictureBox(const RgbImage& shot) {
     }
   }
   if (top < 0) return std::nullopt;
-  return Box{left, top, right - left + 1, bottom - top + 1};
+  const Box box{left, top, right - left + 1, bottom - top + 1};
+  if (box.width == shot.width && box.height == shot.height) return std::nullopt;
+  return box;
 }
 
 // For each of `screen` screen pixels, the frame pixel it shows when `frame` pixels are spread
@@ -107,12 +111,13 @@ fs::path LastGraphicsCapture(const fs::path& dir) {
   return last;
 }
 
-// Pixels of the picture's colours: the maze's trail and dead ends and its black.
-int PictureColouredPixels(const RgbImage& shot, int tolerance) {
+// Pixels of the maze's own colours: its trail (yellow) and its dead ends (light blue). Not
+// black, which a window not yet painted shows too.
+int MazeColouredPixels(const RgbImage& shot, int tolerance) {
   int count = 0;
   for (int y = 0; y < shot.height; ++y) {
     for (int x = 0; x < shot.width; ++x) {
-      for (const int colour : {0, 9, 14}) {
+      for (const int colour : {9, 14}) {
         if (Near(shot.At(x, y), Packed(pc::kDefaultPalette[static_cast<std::size_t>(colour)]),
                  tolerance)) {
           ++count;
@@ -142,14 +147,15 @@ class PixelTerminal : public testing::TestWithParam<TerminalCase> {
     terminal_ = std::make_unique<XTerminal>(GetParam().kind, 100, 30, kBackgroundName, command);
   }
 
-  // Screenshots until two in a row are the same and show a picture.
+  // Screenshots until two in a row are the same and show the maze.
   RgbImage SteadyScreenshot(std::chrono::seconds patience) const {
     RgbImage last;
     RgbImage steady;
     WaitUntil(
         [&] {
           RgbImage now = terminal_->Screenshot();
-          const bool same = !now.rgb.empty() && now.rgb == last.rgb && PictureBox(now);
+          const bool same = !now.rgb.empty() && now.rgb == last.rgb && PictureBox(now) &&
+                            MazeColouredPixels(now, GetParam().tolerance) > 0;
           last = std::move(now);
           if (same) steady = last;
           std::this_thread::sleep_for(300ms);
@@ -240,7 +246,7 @@ TEST_P(PixelTerminal, TheFrameOnTheScreenIsTheVirtualScreenPixelForPixel) {
   // Around the picture the window keeps its own background: the box holds everything else.
 
   ASSERT_FALSE(after.rgb.empty());
-  EXPECT_EQ(PictureColouredPixels(after, GetParam().tolerance), 0)
+  EXPECT_EQ(MazeColouredPixels(after, GetParam().tolerance), 0)
       << "the picture is still on the screen after the run";
 }
 
@@ -255,7 +261,7 @@ TEST_P(PixelTerminal, WithNoOptionsTheMazeIsInPixelsAndAKeyEndsIt) {
       [&] {
         shot = terminal_->Screenshot();
         std::this_thread::sleep_for(200ms);
-        if (shot.rgb.empty() || PictureColouredPixels(shot, GetParam().tolerance) < 1000) {
+        if (shot.rgb.empty() || MazeColouredPixels(shot, GetParam().tolerance) < 1000) {
           return false;
         }
         const std::optional<Box> now = PictureBox(shot);
@@ -286,7 +292,7 @@ TEST_P(PixelTerminal, WithNoOptionsTheMazeIsInPixelsAndAKeyEndsIt) {
   std::this_thread::sleep_for(500ms);
   const RgbImage after = terminal_->Screenshot();
   ASSERT_FALSE(after.rgb.empty());
-  EXPECT_EQ(PictureColouredPixels(after, GetParam().tolerance), 0)
+  EXPECT_EQ(MazeColouredPixels(after, GetParam().tolerance), 0)
       << "the picture is still on the screen after the run";
 }
 

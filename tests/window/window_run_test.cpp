@@ -32,6 +32,15 @@ constexpr pc::Rgb kBlack{0, 0, 0};
 constexpr pc::Rgb kWhite{0xFF, 0xFF, 0xFF};
 constexpr const char* kLeakSuppressions = MAZEWALK_WINDOW_LSAN_SUPPRESSIONS;
 
+// Whether the picture holds the maze's own colours, its trail (yellow) or its dead ends
+// (light blue): not only something other than black, which a window's own background or the
+// start-up text screen would be too.
+bool ShowsTheMazesColours(const XPixels& picture) {
+  return std::any_of(picture.pixels.begin(), picture.pixels.end(), [](const pc::Rgb& rgb) {
+    return rgb == pc::kDefaultPalette[14] || rgb == pc::kDefaultPalette[9];
+  });
+}
+
 class WindowRun : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -63,14 +72,14 @@ class WindowRun : public ::testing::Test {
     }
     return std::nullopt;
   }
-  // What the window shows once it stays the same for a while.
+  // What the window shows once it stays the same for a while with the maze in it.
   XPixels SteadyPicture(std::uint64_t window, std::chrono::milliseconds timeout = 20s) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     XPixels before = xlib_.Grab(window);
     while (std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(400ms);
       XPixels now = xlib_.Grab(window);
-      if (now == before && !now.pixels.empty()) return now;
+      if (now == before && ShowsTheMazesColours(now)) return now;
       before = std::move(now);
     }
     return {};
@@ -84,11 +93,6 @@ class WindowRun : public ::testing::Test {
   XServer server_{1280, 1024};
   XConnection xlib_{server_};
 };
-
-bool ShowsAnything(const XPixels& picture) {
-  return std::any_of(picture.pixels.begin(), picture.pixels.end(),
-                     [](const pc::Rgb& rgb) { return rgb != kBlack; });
-}
 
 fs::path LastCapture(const fs::path& dir, const std::string& suffix) {
   fs::path last;
@@ -130,13 +134,13 @@ void ExpectShowsCapture(const XPixels& picture, const Image& capture) {
 void WindowRun::ShowsTheCaptureUntilEnded(Child& run, std::uint64_t window, const fs::path& dir) {
   std::this_thread::sleep_for(1500ms);
   const XPixels waiting = SteadyPicture(window);
-  EXPECT_TRUE(ShowsAnything(waiting)) << run.Errors();
+  EXPECT_TRUE(ShowsTheMazesColours(waiting)) << run.Errors();
   EXPECT_FALSE(xlib_.FindWindow("mazewalk", 0ms)) << "a window of its own as well";
   kill(run.Pid(), SIGTERM);
   EXPECT_EQ(run.Wait(5s), 128 + SIGTERM) << run.Errors();
   const fs::path capture = LastCapture(dir, "-0Dh.png");
   EXPECT_FALSE(capture.empty()) << "no capture of the maze";
-  if (ShowsAnything(waiting) && !capture.empty()) {
+  if (ShowsTheMazesColours(waiting) && !capture.empty()) {
     ExpectShowsCapture(waiting, ReadPalettePng(capture));
   }
 }
@@ -152,7 +156,7 @@ TEST_F(WindowRun, TheErrorReportOverTheMazeIsTheCapturePixelForPixel) {
   // The maze changes every frame until the key at 3 s; then the report waits for a key.
   std::this_thread::sleep_for(3s);
   const XPixels waiting = SteadyPicture(*window);
-  ASSERT_TRUE(ShowsAnything(waiting));
+  ASSERT_TRUE(ShowsTheMazesColours(waiting));
   EXPECT_EQ(EndWithKey(run, *window, "x"), 1) << run.Errors();
   // The last graphics capture is the screen before the end of run's mode change.
   const fs::path capture = LastCapture(dir, "-0Dh.png");
@@ -166,7 +170,7 @@ TEST_F(WindowRun, AKeyEndsTheMaze) {
             Environment());
   const auto window = xlib_.FindWindow("mazewalk", 10s);
   ASSERT_TRUE(window) << run.Errors();
-  ASSERT_TRUE(WaitUntil([&] { return ShowsAnything(xlib_.Grab(*window)); }, 10s))
+  ASSERT_TRUE(WaitUntil([&] { return ShowsTheMazesColours(xlib_.Grab(*window)); }, 10s))
       << "no maze in the window";
   EXPECT_EQ(EndWithKey(run, *window, "space"), 0) << run.Errors();
   EXPECT_FALSE(xlib_.FindWindow("mazewalk", 0ms)) << "the window stays open";
@@ -236,7 +240,7 @@ TEST_F(WindowRun, WithADisplayAndNoTerminalTheWindowIsTheDefault) {
   Child run(Mazewalk({}), Environment());
   const auto window = xlib_.FindWindow("mazewalk", 10s);
   ASSERT_TRUE(window) << run.Errors();
-  ASSERT_TRUE(WaitUntil([&] { return ShowsAnything(xlib_.Grab(*window)); }, 10s))
+  ASSERT_TRUE(WaitUntil([&] { return ShowsTheMazesColours(xlib_.Grab(*window)); }, 10s))
       << "no maze in the window";
   EXPECT_EQ(EndWithKey(run, *window, "space"), 0) << run.Errors();
 }
@@ -263,7 +267,7 @@ TEST_F(WindowRun, RootDrawsOnTheVirtualRootAWindowNames) {
             Environment());
   std::this_thread::sleep_for(1500ms);
   const XPixels waiting = SteadyPicture(virtualRoot);
-  ASSERT_TRUE(ShowsAnything(waiting)) << run.Errors();
+  ASSERT_TRUE(ShowsTheMazesColours(waiting)) << run.Errors();
   const XPixels rootDuring = xlib_.Grab(xlib_.Root());
   kill(run.Pid(), SIGTERM);
   EXPECT_EQ(run.Wait(5s), 128 + SIGTERM) << run.Errors();
@@ -499,7 +503,8 @@ TEST_F(WindowRun, AGivenWindowThatGoesAwayEndsTheRunAsSigtermWould) {
                                      (dir / "trace.jsonl").string()};
     if (!drawing) args.insert(args.end(), {"--adapter", "ega200", "--press", "1", "--press", "60"});
     Child run(Mazewalk(args), Environment());
-    ASSERT_TRUE(WaitUntil([&] { return ShowsAnything(xlib_.Grab(given)); }, 10s)) << run.Errors();
+    ASSERT_TRUE(WaitUntil([&] { return ShowsTheMazesColours(xlib_.Grab(given)); }, 10s))
+        << run.Errors();
     if (!drawing) SteadyPicture(given);
     xlib_.Destroy(given);
     EXPECT_EQ(run.Wait(5s), 128 + SIGTERM) << run.Errors();
