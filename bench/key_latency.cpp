@@ -5,7 +5,11 @@
 // until the restore (the alternate screen left) arrives. Each way of drawing is run ROUNDS
 // times (default 25): cells (quadrants in 100 × 30), and sixel as an xterm -ti vt340 would
 // answer (8 × 17 cells in the kernel's window size). Prints the median and the slowest
-// tenth: name, value, unit, target, tab-separated (bench/run.sh makes the table).
+// tenth: name, value, unit, target, tab-separated (bench/run.sh makes the table). Then sixel
+// once more with every answer of the terminal held back 100 ms and 300 ms, as over a link of
+// that round trip (SSH): the screen comes back at once, and the run ends once the answers
+// still on their way are in (the shell's turn), which is timed too. Over a real link the
+// key's way there and the restore's way back add one round trip to both.
 //
 //   mazewalk_bench_keys [MAZEWALK [ROUNDS]]
 #include <fcntl.h>
@@ -41,12 +45,20 @@ struct Way {
   std::vector<std::string> args;
   int cellWidth_px;  // 0: the kernel's window size has no pixels
   int cellHeight_px;
-  std::string replies;  // once the start-up queries are in (they end with CSI c)
+  std::string replies;     // once the start-up queries are in (they end with CSI c)
+  int answerDelay_ms = 0;  // every answer (start-up and status) this late
+};
+
+// An answer of the terminal on its way: written once it is due.
+struct Answer {
+  Clock::time_point due;
+  std::string bytes;
 };
 
 struct Sample {
   bool ok = false;
-  double latency_ms = 0;
+  double latency_ms = 0;  // key to the alternate screen left
+  double end_ms = 0;      // key to the process's end: the shell's turn
 };
 
 double Ms(Clock::duration d) {
@@ -87,11 +99,27 @@ Sample Run(const std::string& binary, const Way& way, Clock::duration keyAfter) 
   std::optional<Clock::time_point> mazeAt;
   const Clock::time_point start = Clock::now();
   bool restored = false;
+  bool ended = false;
+  std::vector<Answer> answers;
+  const auto answer = [&](std::string_view bytes) {
+    answers.push_back(
+        {Clock::now() + std::chrono::milliseconds(way.answerDelay_ms), std::string(bytes)});
+  };
+  // Once the screen is back, answers still due are given until the process ends.
   while (Clock::now() - start < std::chrono::seconds(20)) {
     const auto now = Clock::now();
+    if (restored && waitpid(pid, nullptr, WNOHANG) == pid) {
+      ended = true;
+      sample.end_ms = Ms(now - *keyAt);
+      break;
+    }
     if (mazeAt && !keyAt && now >= *mazeAt + keyAfter) {
       keyAt = Clock::now();
       if (write(master, " ", 1) != 1) break;
+    }
+    while (!answers.empty() && answers.front().due <= now) {
+      if (write(master, answers.front().bytes.data(), answers.front().bytes.size()) < 0) break;
+      answers.erase(answers.begin());
     }
     pollfd p{master, POLLIN, 0};
     if (poll(&p, 1, 1) <= 0) continue;
@@ -112,11 +140,11 @@ Sample Run(const std::string& binary, const Way& way, Clock::duration keyAfter) 
     }
     if (!replied && output.find("\x1b[c") != std::string::npos) {
       replied = true;
-      if (write(master, way.replies.data(), way.replies.size()) < 0) break;
+      answer(way.replies);
     }
     for (std::size_t at; (at = output.find(kStatusRequest, statusFrom)) != std::string::npos;) {
       statusFrom = at + kStatusRequest.size();
-      if (write(master, kStatusReply.data(), kStatusReply.size()) < 0) break;
+      answer(kStatusReply);
     }
     for (std::size_t end;
          !mazeAt && (end = output.find(kFrameEnd, frameFrom)) != std::string::npos;) {
@@ -126,16 +154,21 @@ Sample Run(const std::string& binary, const Way& way, Clock::duration keyAfter) 
       }
       frameFrom = end + kFrameEnd.size();
     }
-    if (restored) break;
   }
-  if (restored) {
-    int status = 0;
-    for (int i = 0; i < 5000 && waitpid(pid, &status, WNOHANG) == 0; ++i)
+  // The terminal closed on its side: the process is ending.
+  for (int i = 0; restored && !ended && i < 5000; ++i) {
+    if (waitpid(pid, nullptr, WNOHANG) == pid) {
+      ended = true;
+      sample.end_ms = Ms(Clock::now() - *keyAt);
+    } else {
       usleep(1000);
-    sample.ok = true;
+    }
   }
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
+  sample.ok = restored && ended;
+  if (!ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
   close(master);
   return sample;
 }
@@ -151,26 +184,31 @@ double Quantile(std::vector<double> values, double q) {
 int main(int argc, char** argv) {
   const std::string binary = argc > 1 ? argv[1] : MAZEWALK_BIN;
   const int rounds = argc > 2 ? std::atoi(argv[2]) : 25;
+  const std::string sixelReplies =
+      "\x1bP>|XTerm(379)\x1b\\\x1b[?1;0;256S\x1b[?2;0;800;510S\x1b[?63;1;2;4;6;9;15;16;22;28c";
+  const std::vector<std::string> sixelArgs = {"--display", "terminal", "--speed",
+                                              "1",         "--pixels", "sixel"};
   const Way ways[] = {
       {"cells",
        {"--display", "terminal", "--speed", "1"},
        0,
        0,
        "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c"},
-      {"sixel",
-       {"--display", "terminal", "--speed", "1", "--pixels", "sixel"},
-       8,
-       17,
-       "\x1bP>|XTerm(379)\x1b\\\x1b[?1;0;256S\x1b[?2;0;800;510S\x1b[?63;1;2;4;6;9;15;16;22;28c"},
+      {"sixel", sixelArgs, 8, 17, sixelReplies},
+      {"sixel, answers 100 ms late", sixelArgs, 8, 17, sixelReplies, 100},
+      {"sixel, answers 300 ms late", sixelArgs, 8, 17, sixelReplies, 300},
   };
   std::mt19937 random(std::random_device{}());
   std::uniform_int_distribution<int> keyAfter_ms(500, 1500);
   bool ok = true;
   for (const Way& way : ways) {
     std::vector<double> latencies;
+    std::vector<double> ends;
     for (int i = 0; i < rounds; ++i) {
       const Sample s = Run(binary, way, std::chrono::milliseconds(keyAfter_ms(random)));
-      if (s.ok) latencies.push_back(s.latency_ms);
+      if (!s.ok) continue;
+      latencies.push_back(s.latency_ms);
+      ends.push_back(s.end_ms);
     }
     if (latencies.empty()) {
       std::fprintf(stderr, "%s: no run ended\n", way.name);
@@ -181,6 +219,14 @@ int main(int argc, char** argv) {
         std::string("key at a random moment to the terminal given back, ") + way.name;
     std::printf("%s: median\t%.3g\tms\t<= 3\n", name.c_str(), Quantile(latencies, 0.5));
     std::printf("%s: slowest tenth from\t%.3g\tms\t-\n", name.c_str(), Quantile(latencies, 0.9));
+    if (way.answerDelay_ms > 0) {
+      // The answers on their way are waited for twice their round trip (4 s at most): they
+      // come within one.
+      const std::string end = std::string("the same to the run's end, ") + way.name;
+      std::printf("%s: median\t%.3g\tms\t<= %d\n", end.c_str(), Quantile(ends, 0.5),
+                  way.answerDelay_ms);
+      std::printf("%s: slowest tenth from\t%.3g\tms\t-\n", end.c_str(), Quantile(ends, 0.9));
+    }
     if (static_cast<int>(latencies.size()) != rounds) ok = false;
   }
   return ok ? 0 : 1;

@@ -84,7 +84,8 @@ class OverSsh : public testing::TestWithParam<Link> {
 
 // Over a link with a round trip: the picture is sixel, the key gives the terminal back, and
 // what the terminal says after the run is nobody's: the remote shell reads 0 bytes. How long
-// the key took to give the terminal back is printed, not judged.
+// the key took to give the terminal back is printed, not judged (bench/key_latency.cpp times
+// it with the terminal's answers held back as long as a round trip).
 TEST_P(OverSsh, ASixelTerminalGetsSixelAndTheKeyGivesItBack) {
   const int roundTrip_ms = GetParam().roundTrip_ms;
   const passwd* user = getpwuid(getuid());
