@@ -30,6 +30,7 @@ set(kAreas
   "tests/host/"     host_tests     tests   2
   "tests/terminal/" host_tests     tests   2
   "tests/window/"   host_tests     tests   2
+  "tests/screen/"   host_tests     tests   2
   "tests/platform/" platform_tests tests   3
   "tests/flow/"     program_tests  tests   4
   "tests/snapshot/" program_tests  tests   4

@@ -155,7 +155,7 @@ void Service(Host& host, pc::Machine& machine) {
   }
   const FrameCall frame =
       now >= host.nextFrame_ns ? FrameCall::AtFrameTime : FrameCall::BeforeFrameTime;
-  if (PresentFrame(host.frontend, machine, frame)) host.nextFrame_ns = now + kFrameInterval_ns;
+  if (PresentFrame(host.frontend, machine, frame)) host.nextFrame_ns = now + screen::kRefresh_ns;
   if (host.pacing.clock == ClockMode::Real && !host.pacing.unlimited && now >= host.nextSlice_ns) {
     WaitForWallClockOrKey(host, machine);
     host.nextSlice_ns = now + kPaceSlice_ns;

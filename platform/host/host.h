@@ -13,12 +13,11 @@
 #include "platform/host/frontend.h"
 #include "platform/host/options.h"
 #include "platform/host/pacing.h"
+#include "platform/host/screen/refresh.h"
 #include "platform/host/trace.h"
 #include "platform/pc/machine.h"
 
 namespace host {
-
-inline constexpr std::int64_t kFrameInterval_ns = 1'000'000'000 / 60;
 
 struct Host {
   Options options{};

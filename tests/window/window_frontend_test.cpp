@@ -10,10 +10,10 @@
 #include <thread>
 
 #include "platform/host/frame_budget.h"
+#include "platform/host/screen/character_generator.h"
+#include "platform/host/screen/screen_image.h"
 #include "platform/host/wall_clock.h"
-#include "platform/host/window/character_generator.h"
 #include "platform/host/window/key_map.h"
-#include "platform/host/window/screen_image.h"
 #include "platform/pc/key_table.h"
 
 namespace host::window {
@@ -69,8 +69,8 @@ TEST_F(OffscreenWindow, TextInTheConsoleFontsGlyphs) {
   pc::WriteCharacter(machine.memory, machine.display, 24, 79, 0x01, 0x1F);  // ☺, white on blue
   Present();
   const WindowPicture picture = ReadWindowPicture(frontend);
-  const CharacterGenerator glyphs = LoadCharacterGenerator(16);
-  const std::uint8_t* smiley = GlyphRows(glyphs, 0x01);
+  const screen::CharacterGenerator glyphs = screen::LoadCharacterGenerator(16);
+  const std::uint8_t* smiley = screen::GlyphRows(glyphs, 0x01);
   // 640x400 dots into 960x720: the last cell's dots from x 948, y 691.2 on.
   int wrong = 0;
   for (int y = 691; y < 720; ++y) {
@@ -115,7 +115,7 @@ TEST_F(OffscreenWindow, TheTextCursorBlinksOnItsOwn) {
   const WindowPicture on = ReadWindowPicture(frontend);
   EXPECT_FALSE(FrameWanted(frontend));
   // 16 frames of 60 Hz later the cursor is off, with nothing changed on the machine.
-  std::this_thread::sleep_for(std::chrono::nanoseconds(kCursorBlink_ns) + 20ms);
+  std::this_thread::sleep_for(std::chrono::nanoseconds(screen::kCursorBlink_ns) + 20ms);
   EXPECT_TRUE(FrameWanted(frontend));
   PresentScreen(frontend, machine);
   const WindowPicture off = ReadWindowPicture(frontend);

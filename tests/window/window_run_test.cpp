@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/host/screen/picture_scaler.h"
 #include "platform/host/window/icon.h"
-#include "platform/host/window/picture_scaler.h"
 #include "tests/support/run_mazewalk.h"
 #include "tests/support/spawn.h"
 #include "tests/support/x_server.h"
@@ -109,18 +109,17 @@ fs::path LastCapture(const fs::path& dir, const std::string& suffix) {
 // dot the capture's pixel under its centre, and black around it.
 void ExpectShowsCapture(const XPixels& picture, const Image& capture) {
   ASSERT_GT(picture.width, 0);
-  const host::window::PictureRect rect =
-      host::window::FitFourByThree(picture.width, picture.height);
+  const host::screen::PixelRect rect = host::screen::FitFourByThree(picture.width, picture.height);
   int wrong = 0;
   std::string first;
   for (int y = 0; y < picture.height; ++y) {
     for (int x = 0; x < picture.width; ++x) {
-      const bool inside =
-          x >= rect.x && x < rect.x + rect.width_px && y >= rect.y && y < rect.y + rect.height_px;
+      const bool inside = x >= rect.x_px && x < rect.x_px + rect.width_px && y >= rect.y_px &&
+                          y < rect.y_px + rect.height_px;
       pc::Rgb expected = kBlack;
       if (inside) {
-        const int sx = static_cast<int>((x - rect.x + 0.5) * capture.width / rect.width_px);
-        const int sy = static_cast<int>((y - rect.y + 0.5) * capture.height / rect.height_px);
+        const int sx = static_cast<int>((x - rect.x_px + 0.5) * capture.width / rect.width_px);
+        const int sy = static_cast<int>((y - rect.y_px + 0.5) * capture.height / rect.height_px);
         expected = pc::kDefaultPalette[capture.At(sx, sy) & 0x0F];
       }
       if (picture.At(x, y) != expected && wrong++ == 0) {

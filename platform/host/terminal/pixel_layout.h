@@ -18,6 +18,7 @@
 #include <span>
 #include <vector>
 
+#include "platform/host/screen/pixel_rect.h"
 #include "platform/host/terminal/terminal_size.h"
 #include "platform/host/terminal/text_cells.h"
 
@@ -31,16 +32,8 @@ struct CellSize {
   friend bool operator==(const CellSize&, const CellSize&) = default;
 };
 
-// A rectangle of pixels: of the frame, or of the picture on the screen (then relative to
-// the picture's top-left screen pixel).
-struct PixelRect {
-  int x_px = 0;
-  int y_px = 0;
-  int width_px = 0;
-  int height_px = 0;
-  bool Empty() const { return width_px <= 0 || height_px <= 0; }
-  friend bool operator==(const PixelRect&, const PixelRect&) = default;
-};
+// A rectangle of the frame's pixels, or of the picture's screen pixels.
+using screen::PixelRect;
 
 // A rectangle of character cells on the terminal, 0-based.
 struct CellRect {

@@ -3,10 +3,10 @@
 // embed_fonts.cmake, into built_in_font_data.cpp.
 #include <string_view>
 
+#include "platform/host/screen/psf_font.h"
 #include "platform/host/web/built_in_fonts.h"
-#include "platform/host/window/psf_font.h"
 
-namespace host::window {
+namespace host::screen {
 
 std::optional<std::vector<std::uint8_t>> ReadFontFile(const std::string& path) {
   const auto slash = path.find_last_of('/');
@@ -19,4 +19,4 @@ std::optional<std::vector<std::uint8_t>> ReadFontFile(const std::string& path) {
   return std::nullopt;
 }
 
-}  // namespace host::window
+}  // namespace host::screen

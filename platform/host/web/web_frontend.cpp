@@ -9,9 +9,9 @@
 #include <cmath>
 #include <string_view>
 
+#include "platform/host/key_place.h"
 #include "platform/host/wall_clock.h"
 #include "platform/host/web/page_turns.h"
-#include "platform/host/window/key_place.h"
 #include "platform/pc/palette.h"
 
 namespace host::web {
@@ -45,56 +45,56 @@ EM_JS(void, PageEnded, (const char* text), { Module.mazewalkPage.ended(UTF8ToStr
 
 struct CodePlace {
   std::string_view code;
-  window::KeyPlace place;
+  KeyPlace place;
 };
 
 // The keys that are not a letter, a digit of the main block or a function key, by the
 // names KeyboardEvent.code gives their places on a US keyboard.
 constexpr std::array kCodePlaces = {
-    CodePlace{"Enter", window::PlaceNamed("enter")},
-    CodePlace{"Escape", window::PlaceNamed("esc")},
-    CodePlace{"Backspace", window::PlaceNamed("backspace")},
-    CodePlace{"Tab", window::PlaceNamed("tab")},
-    CodePlace{"Space", window::PlaceNamed("space")},
-    CodePlace{"Minus", window::PlaceNamed("-")},
-    CodePlace{"Equal", window::PlaceNamed("=")},
-    CodePlace{"BracketLeft", window::PlaceNamed("[")},
-    CodePlace{"BracketRight", window::PlaceNamed("]")},
-    CodePlace{"Backslash", window::PlaceNamed("\\")},
-    CodePlace{"Semicolon", window::PlaceNamed(";")},
-    CodePlace{"Quote", window::PlaceNamed("'")},
-    CodePlace{"Backquote", window::PlaceNamed("`")},
-    CodePlace{"Comma", window::PlaceNamed(",")},
-    CodePlace{"Period", window::PlaceNamed(".")},
-    CodePlace{"Slash", window::PlaceNamed("/")},
-    CodePlace{"PrintScreen", window::PlaceNamed("prtsc")},
-    CodePlace{"Insert", window::PlaceNamed("ins")},
-    CodePlace{"Delete", window::PlaceNamed("del")},
-    CodePlace{"Home", window::PlaceNamed("home")},
-    CodePlace{"End", window::PlaceNamed("end")},
-    CodePlace{"PageUp", window::PlaceNamed("pgup")},
-    CodePlace{"PageDown", window::PlaceNamed("pgdn")},
-    CodePlace{"ArrowUp", window::PlaceNamed("up")},
-    CodePlace{"ArrowDown", window::PlaceNamed("down")},
-    CodePlace{"ArrowLeft", window::PlaceNamed("left")},
-    CodePlace{"ArrowRight", window::PlaceNamed("right")},
-    CodePlace{"NumpadDivide", window::PlaceNamed("kp-slash")},
-    CodePlace{"NumpadMultiply", window::PlaceNamed("kp-star")},
-    CodePlace{"NumpadSubtract", window::PlaceNamed("kp-minus")},
-    CodePlace{"NumpadAdd", window::PlaceNamed("kp-plus")},
-    CodePlace{"NumpadEnter", window::PlaceNamed("kp-enter")},
-    CodePlace{"Numpad0", window::PlaceNamed("kp-ins", "kp-0")},
-    CodePlace{"Numpad1", window::PlaceNamed("kp-end", "kp-1")},
-    CodePlace{"Numpad2", window::PlaceNamed("kp-down", "kp-2")},
-    CodePlace{"Numpad3", window::PlaceNamed("kp-pgdn", "kp-3")},
-    CodePlace{"Numpad4", window::PlaceNamed("kp-left", "kp-4")},
-    CodePlace{"Numpad5", window::PlaceNamed("kp-center", "kp-5")},
-    CodePlace{"Numpad6", window::PlaceNamed("kp-right", "kp-6")},
-    CodePlace{"Numpad7", window::PlaceNamed("kp-home", "kp-7")},
-    CodePlace{"Numpad8", window::PlaceNamed("kp-up", "kp-8")},
-    CodePlace{"Numpad9", window::PlaceNamed("kp-pgup", "kp-9")},
-    CodePlace{"NumpadDecimal", window::PlaceNamed("kp-del", "kp-dot")},
-    CodePlace{"Pause", window::kPausePlace},
+    CodePlace{"Enter", PlaceNamed("enter")},
+    CodePlace{"Escape", PlaceNamed("esc")},
+    CodePlace{"Backspace", PlaceNamed("backspace")},
+    CodePlace{"Tab", PlaceNamed("tab")},
+    CodePlace{"Space", PlaceNamed("space")},
+    CodePlace{"Minus", PlaceNamed("-")},
+    CodePlace{"Equal", PlaceNamed("=")},
+    CodePlace{"BracketLeft", PlaceNamed("[")},
+    CodePlace{"BracketRight", PlaceNamed("]")},
+    CodePlace{"Backslash", PlaceNamed("\\")},
+    CodePlace{"Semicolon", PlaceNamed(";")},
+    CodePlace{"Quote", PlaceNamed("'")},
+    CodePlace{"Backquote", PlaceNamed("`")},
+    CodePlace{"Comma", PlaceNamed(",")},
+    CodePlace{"Period", PlaceNamed(".")},
+    CodePlace{"Slash", PlaceNamed("/")},
+    CodePlace{"PrintScreen", PlaceNamed("prtsc")},
+    CodePlace{"Insert", PlaceNamed("ins")},
+    CodePlace{"Delete", PlaceNamed("del")},
+    CodePlace{"Home", PlaceNamed("home")},
+    CodePlace{"End", PlaceNamed("end")},
+    CodePlace{"PageUp", PlaceNamed("pgup")},
+    CodePlace{"PageDown", PlaceNamed("pgdn")},
+    CodePlace{"ArrowUp", PlaceNamed("up")},
+    CodePlace{"ArrowDown", PlaceNamed("down")},
+    CodePlace{"ArrowLeft", PlaceNamed("left")},
+    CodePlace{"ArrowRight", PlaceNamed("right")},
+    CodePlace{"NumpadDivide", PlaceNamed("kp-slash")},
+    CodePlace{"NumpadMultiply", PlaceNamed("kp-star")},
+    CodePlace{"NumpadSubtract", PlaceNamed("kp-minus")},
+    CodePlace{"NumpadAdd", PlaceNamed("kp-plus")},
+    CodePlace{"NumpadEnter", PlaceNamed("kp-enter")},
+    CodePlace{"Numpad0", PlaceNamed("kp-ins", "kp-0")},
+    CodePlace{"Numpad1", PlaceNamed("kp-end", "kp-1")},
+    CodePlace{"Numpad2", PlaceNamed("kp-down", "kp-2")},
+    CodePlace{"Numpad3", PlaceNamed("kp-pgdn", "kp-3")},
+    CodePlace{"Numpad4", PlaceNamed("kp-left", "kp-4")},
+    CodePlace{"Numpad5", PlaceNamed("kp-center", "kp-5")},
+    CodePlace{"Numpad6", PlaceNamed("kp-right", "kp-6")},
+    CodePlace{"Numpad7", PlaceNamed("kp-home", "kp-7")},
+    CodePlace{"Numpad8", PlaceNamed("kp-up", "kp-8")},
+    CodePlace{"Numpad9", PlaceNamed("kp-pgup", "kp-9")},
+    CodePlace{"NumpadDecimal", PlaceNamed("kp-del", "kp-dot")},
+    CodePlace{"Pause", kPausePlace},
 };
 
 // "KeyA", "Digit1", "F1": the index after the prefix, when code is one of the series.
@@ -116,13 +116,13 @@ std::optional<int> InSeries(std::string_view code, std::string_view prefix, int 
   return number;
 }
 
-window::KeyPlace PlaceOf(std::string_view code) {
-  if (const auto letter = InSeries(code, "Key", 26, true)) return window::LetterPlace(*letter);
+KeyPlace PlaceOf(std::string_view code) {
+  if (const auto letter = InSeries(code, "Key", 26, true)) return LetterPlace(*letter);
   if (const auto digit = InSeries(code, "Digit", 9, false)) {
-    return window::DigitPlace(*digit == 0 ? 9 : *digit - 1);
+    return DigitPlace(*digit == 0 ? 9 : *digit - 1);
   }
   if (const auto function = InSeries(code, "F", 12, false); function && *function >= 1) {
-    return window::FunctionKeyPlace(*function - 1);
+    return FunctionKeyPlace(*function - 1);
   }
   for (const CodePlace& place : kCodePlaces) {
     if (place.code == code) return place.place;
@@ -138,33 +138,33 @@ void TakePageKeys(WebFrontend& frontend) {
   for (;;) {
     const int bits = PageNextKey(code, sizeof code);
     if (bits < 0) return;
-    const window::HeldKeys held{(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0, (bits & 8) != 0,
-                                (bits & 16) != 0};
-    const auto word = window::KeyWordAt(PlaceOf(code), held);
+    const HeldKeys held{(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0, (bits & 8) != 0,
+                        (bits & 16) != 0};
+    const auto word = KeyWordAt(PlaceOf(code), held);
     if (word && frontend.keys.size() < kMostWaitingKeys) frontend.keys.push_back(*word);
   }
 }
 
-const window::CharacterGenerator& GeneratorFor(WebFrontend& frontend, int cellHeight) {
+const screen::CharacterGenerator& GeneratorFor(WebFrontend& frontend, int cellHeight) {
   auto found = frontend.generators.find(cellHeight);
   if (found == frontend.generators.end()) {
     found =
-        frontend.generators.emplace(cellHeight, window::LoadCharacterGenerator(cellHeight)).first;
+        frontend.generators.emplace(cellHeight, screen::LoadCharacterGenerator(cellHeight)).first;
   }
   return found->second;
 }
 
 bool ScreenChanged(const WebFrontend& frontend, const pc::Machine& machine, std::int64_t now_ns) {
   if (!frontend.shownValid || machine.display.changes != frontend.shownChanges) return true;
-  return frontend.shownText && window::BlinkAt(now_ns - frontend.start_ns) != frontend.shownPhase;
+  return frontend.shownText && screen::BlinkAt(now_ns - frontend.start_ns) != frontend.shownPhase;
 }
 
 void DrawFrame(WebFrontend& frontend, const pc::Machine& machine, std::int64_t now_ns) {
-  const window::BlinkPhase phase = window::BlinkAt(now_ns - frontend.start_ns);
+  const screen::BlinkPhase phase = screen::BlinkAt(now_ns - frontend.start_ns);
   const pc::VideoMode& mode = machine.display.mode;
-  const int cellHeight = mode.graphics ? 8 : window::TextCellHeight(frontend.options.adapter, mode);
-  window::ScreenImage& image = frontend.image;
-  window::DrawScreenImage(image, machine, GeneratorFor(frontend, cellHeight), phase);
+  const int cellHeight = mode.graphics ? 8 : screen::TextCellHeight(frontend.options.adapter, mode);
+  screen::ScreenImage& image = frontend.image;
+  screen::DrawScreenImage(image, machine, GeneratorFor(frontend, cellHeight), phase);
   frontend.rgba.resize(image.pixels.size() * 4);
   std::uint8_t* out = frontend.rgba.data();
   for (const std::uint8_t index : image.pixels) {
@@ -202,7 +202,7 @@ bool StartWebFrontend(WebFrontend& frontend, const WebOptions& options, std::str
 bool FrameWanted(const WebFrontend& frontend) {
   const std::int64_t now = WallNow_ns();
   return FrameAllowed(frontend.budget, now) && frontend.shownValid && frontend.shownText &&
-         window::BlinkAt(now - frontend.start_ns) != frontend.shownPhase;
+         screen::BlinkAt(now - frontend.start_ns) != frontend.shownPhase;
 }
 
 void PresentScreen(WebFrontend& frontend, const pc::Machine& machine) {

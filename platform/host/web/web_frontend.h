@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "platform/host/frame_budget.h"
-#include "platform/host/window/character_generator.h"
-#include "platform/host/window/screen_image.h"
+#include "platform/host/screen/character_generator.h"
+#include "platform/host/screen/screen_image.h"
 #include "platform/pc/machine.h"
 
 namespace host::web {
@@ -37,13 +37,13 @@ struct WebFrontend {
   WebOptions options{};
   std::int64_t start_ns = 0;
   FrameBudget budget{};
-  std::map<int, window::CharacterGenerator> generators;  // by cell height, made when needed
-  window::ScreenImage image{};
+  std::map<int, screen::CharacterGenerator> generators;  // by cell height, made when needed
+  screen::ScreenImage image{};
   std::vector<std::uint8_t> rgba;  // the image in the page's colours
   bool shownValid = false;
   bool shownText = false;
   std::uint64_t shownChanges = 0;
-  window::BlinkPhase shownPhase{};
+  screen::BlinkPhase shownPhase{};
   std::optional<std::int64_t> pauseAt_ns;  // the page's ?pause=S, until taken
   std::deque<std::uint16_t> keys;
   std::uint64_t keysLookedAt = 0;  // the page's turn when its keys were last taken

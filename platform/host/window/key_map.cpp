@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "platform/host/window/key_place.h"
+#include "platform/host/key_place.h"
 
 namespace host::window {
 namespace {

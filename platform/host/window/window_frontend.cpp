@@ -13,13 +13,13 @@
 #include <map>
 
 #include "platform/host/frame_budget.h"
+#include "platform/host/screen/character_generator.h"
+#include "platform/host/screen/picture_scaler.h"
+#include "platform/host/screen/screen_image.h"
 #include "platform/host/wall_clock.h"
-#include "platform/host/window/character_generator.h"
 #include "platform/host/window/foreign_window.h"
 #include "platform/host/window/icon.h"
 #include "platform/host/window/key_map.h"
-#include "platform/host/window/picture_scaler.h"
-#include "platform/host/window/screen_image.h"
 #include "platform/host/window/sdl_library.h"
 
 namespace host::window {
@@ -44,15 +44,15 @@ struct SdlWindow {
   WindowOptions options{};
   std::int64_t start_ns = 0;
   FrameBudget budget{};
-  std::map<int, CharacterGenerator> generators;  // by cell height, made when first needed
-  ScreenImage image{};
-  ScreenImage shown{};  // what the window shows, as an image
+  std::map<int, screen::CharacterGenerator> generators;  // by cell height, made when first needed
+  screen::ScreenImage image{};
+  screen::ScreenImage shown{};  // what the window shows, as an image
   bool shownValid = false;
   bool shownText = false;  // a text mode, whose cursor and characters blink
   std::uint64_t shownChanges = 0;
-  BlinkPhase shownPhase{};
+  screen::BlinkPhase shownPhase{};
   bool redrawAll = true;  // the window's contents are lost or its size changed
-  Scaler scaler{};
+  screen::Scaler scaler{};
   SDL_Surface* canvas = nullptr;  // for a window surface that is not 32 bits a pixel
   std::deque<std::uint16_t> keys;
   std::int64_t lastEventLook_ns = -1;
@@ -75,10 +75,10 @@ void SdlWindowDeleter::operator()(SdlWindow* window) const noexcept {
 
 namespace {
 
-const CharacterGenerator& GeneratorFor(SdlWindow& sdl, int cellHeight) {
+const screen::CharacterGenerator& GeneratorFor(SdlWindow& sdl, int cellHeight) {
   auto found = sdl.generators.find(cellHeight);
   if (found == sdl.generators.end()) {
-    found = sdl.generators.emplace(cellHeight, LoadCharacterGenerator(cellHeight)).first;
+    found = sdl.generators.emplace(cellHeight, screen::LoadCharacterGenerator(cellHeight)).first;
   }
   return found->second;
 }
@@ -141,7 +141,7 @@ void PumpEvents(SdlWindow& sdl) {
 
 bool ScreenChanged(const SdlWindow& sdl, const pc::Machine& machine, std::int64_t now_ns) {
   if (sdl.redrawAll || !sdl.shownValid || machine.display.changes != sdl.shownChanges) return true;
-  return !machine.display.mode.graphics && BlinkAt(now_ns - sdl.start_ns) != sdl.shownPhase;
+  return !machine.display.mode.graphics && screen::BlinkAt(now_ns - sdl.start_ns) != sdl.shownPhase;
 }
 
 // The surface to draw on: the window's own when it has 32 bits a pixel, else a canvas of
@@ -162,8 +162,9 @@ SDL_Surface* DrawingSurface(SdlWindow& sdl, SDL_Surface* windowSurface) {
 }
 
 // Rows of the image that differ from what the window shows, as runs [first, end).
-std::vector<RowSpan> ChangedRows(const ScreenImage& now, const ScreenImage& shown) {
-  std::vector<RowSpan> runs;
+std::vector<screen::RowSpan> ChangedRows(const screen::ScreenImage& now,
+                                         const screen::ScreenImage& shown) {
+  std::vector<screen::RowSpan> runs;
   const auto width = static_cast<std::size_t>(now.width_px);
   for (int row = 0; row < now.height_px; ++row) {
     const std::uint8_t* a = now.pixels.data() + static_cast<std::size_t>(row) * width;
@@ -186,40 +187,41 @@ void DrawFrame(SdlWindow& sdl, WindowCounts& counts, const pc::Machine& machine,
   if (windowSurface == nullptr) return;
   SDL_Surface* surface = DrawingSurface(sdl, windowSurface);
   if (surface == nullptr) return;
-  const BlinkPhase phase = BlinkAt(now_ns - sdl.start_ns);
+  const screen::BlinkPhase phase = screen::BlinkAt(now_ns - sdl.start_ns);
   const pc::VideoMode& mode = machine.display.mode;
-  const int cellHeight = mode.graphics ? 8 : TextCellHeight(sdl.options.adapter, mode);
-  DrawScreenImage(sdl.image, machine, GeneratorFor(sdl, cellHeight), phase);
+  const int cellHeight = mode.graphics ? 8 : screen::TextCellHeight(sdl.options.adapter, mode);
+  screen::DrawScreenImage(sdl.image, machine, GeneratorFor(sdl, cellHeight), phase);
 
   const bool whole = sdl.redrawAll || !sdl.shownValid || sdl.image.width_px != sdl.shown.width_px ||
                      sdl.image.height_px != sdl.shown.height_px ||
                      sdl.scaler.sourceWidth_px != sdl.image.width_px ||
                      sdl.scaler.sourceHeight_px != sdl.image.height_px ||
-                     sdl.scaler.rect != FitFourByThree(surface->w, surface->h);
-  std::vector<RowSpan> runs;
+                     sdl.scaler.rect != screen::FitFourByThree(surface->w, surface->h);
+  std::vector<screen::RowSpan> runs;
   if (whole) {
-    sdl.scaler =
-        MakeScaler(FitFourByThree(surface->w, surface->h), sdl.image.width_px, sdl.image.height_px);
+    sdl.scaler = screen::MakeScaler(screen::FitFourByThree(surface->w, surface->h),
+                                    sdl.image.width_px, sdl.image.height_px);
     runs.push_back({0, sdl.image.height_px});
   } else {
     runs = ChangedRows(sdl.image, sdl.shown);
   }
 
-  PixelColours colours{};
+  screen::PixelColours colours{};
   for (std::size_t i = 0; i < colours.size(); ++i) {
     const pc::Rgb& rgb = pc::kDefaultPalette[i];
     colours[i] = lib.MapRGB(surface->format, rgb.red, rgb.green, rgb.blue);
   }
   if (SDL_MUSTLOCK(surface) && lib.LockSurface(surface) != 0) return;
-  const PixelTarget target{static_cast<std::uint32_t*>(surface->pixels), surface->w, surface->h,
-                           surface->pitch / 4};
-  if (whole) FillAround(sdl.scaler.rect, lib.MapRGB(surface->format, 0, 0, 0), target);
+  const screen::PixelTarget target{static_cast<std::uint32_t*>(surface->pixels), surface->w,
+                                   surface->h, surface->pitch / 4};
+  if (whole) screen::FillAround(sdl.scaler.rect, lib.MapRGB(surface->format, 0, 0, 0), target);
   std::vector<SDL_Rect> rects;
-  for (const RowSpan& run : runs) {
-    const RowSpan drawn = DrawImageRows(sdl.scaler, sdl.image, run.first, run.end, colours, target);
+  for (const screen::RowSpan& run : runs) {
+    const screen::RowSpan drawn =
+        screen::DrawImageRows(sdl.scaler, sdl.image, run.first, run.end, colours, target);
     if (drawn.end > drawn.first) {
       rects.push_back(
-          {sdl.scaler.rect.x, drawn.first, sdl.scaler.rect.width_px, drawn.end - drawn.first});
+          {sdl.scaler.rect.x_px, drawn.first, sdl.scaler.rect.width_px, drawn.end - drawn.first});
     }
   }
   if (SDL_MUSTLOCK(surface)) lib.UnlockSurface(surface);
@@ -276,7 +278,7 @@ bool OpenWindow(SdlWindow& sdl, std::string& error) {
   }
   SDL_Rect room{0, 0, 1024, 768};
   if (lib.GetDisplayUsableBounds(0, &room) != 0) lib.GetDisplayBounds(0, &room);
-  const WindowSize size = FirstWindowSize(room.w, room.h);
+  const screen::WindowSize size = screen::FirstWindowSize(room.w, room.h);
   Uint32 flags = SDL_WINDOW_RESIZABLE;
   if (sdl.options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   sdl.window = lib.CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -357,7 +359,7 @@ bool FrameWanted(const WindowFrontend& frontend) {
   if (!FrameAllowed(sdl.budget, now)) return false;
   if (sdl.redrawAll) return true;
   // A text screen's cursor or characters blink on their own.
-  return sdl.shownValid && sdl.shownText && BlinkAt(now - sdl.start_ns) != sdl.shownPhase;
+  return sdl.shownValid && sdl.shownText && screen::BlinkAt(now - sdl.start_ns) != sdl.shownPhase;
 }
 
 void PresentScreen(WindowFrontend& frontend, const pc::Machine& machine) {

@@ -6,20 +6,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/host/window/screen_image.h"
+#include "platform/host/screen/pixel_rect.h"
+#include "platform/host/screen/screen_image.h"
 
-namespace host::window {
-
-struct PictureRect {
-  int x = 0;
-  int y = 0;
-  int width_px = 0;
-  int height_px = 0;
-  friend bool operator==(const PictureRect&, const PictureRect&) = default;
-};
+namespace host::screen {
 
 // The largest rectangle of 4:3 that fits in the window, centred.
-PictureRect FitFourByThree(int windowWidth_px, int windowHeight_px);
+PixelRect FitFourByThree(int windowWidth_px, int windowHeight_px);
 
 struct WindowSize {
   int width_px = 0;
@@ -37,13 +30,13 @@ inline int NearestSource(int destination, int destinationSize, int sourceSize) {
 
 // How an image of one size maps onto a rectangle of the window.
 struct Scaler {
-  PictureRect rect{};
+  PixelRect rect{};
   int sourceWidth_px = 0;
   int sourceHeight_px = 0;
   std::vector<int> sourceColumn;  // for each column of the rectangle
   std::vector<int> sourceRow;     // for each row of the rectangle
 };
-Scaler MakeScaler(PictureRect rect, int sourceWidth_px, int sourceHeight_px);
+Scaler MakeScaler(PixelRect rect, int sourceWidth_px, int sourceHeight_px);
 
 // Window pixels of 32 bits, a row every pitch_px pixels.
 struct PixelTarget {
@@ -63,6 +56,6 @@ struct RowSpan {
 RowSpan DrawImageRows(const Scaler& scaler, const ScreenImage& image, int firstRow, int endRow,
                       const PixelColours& colours, PixelTarget target);
 // Fills the window outside the rectangle with the colour.
-void FillAround(PictureRect rect, std::uint32_t colour, PixelTarget target);
+void FillAround(PixelRect rect, std::uint32_t colour, PixelTarget target);
 
-}  // namespace host::window
+}  // namespace host::screen

@@ -1,10 +1,10 @@
-#include "platform/host/window/key_place.h"
+#include "platform/host/key_place.h"
 
 #include <array>
 
 #include "platform/pc/key_table.h"
 
-namespace host::window {
+namespace host {
 
 KeyPlace LetterPlace(int index) {
   static constexpr std::string_view kLetters = "abcdefghijklmnopqrstuvwxyz";
@@ -54,4 +54,4 @@ std::optional<std::uint16_t> KeyWordAt(const KeyPlace& place, const HeldKeys& he
   return word;
 }
 
-}  // namespace host::window
+}  // namespace host

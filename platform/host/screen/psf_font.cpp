@@ -1,10 +1,10 @@
-#include "platform/host/window/psf_font.h"
+#include "platform/host/screen/psf_font.h"
 
 #include <algorithm>
 
 #include "platform/host/cp437.h"
 
-namespace host::window {
+namespace host::screen {
 namespace {
 
 constexpr std::uint8_t kPsf1Magic[] = {0x36, 0x04};
@@ -138,4 +138,4 @@ std::span<const std::uint8_t> GlyphBytes(const PsfFont& font, int glyph) {
   return std::span(font.glyphs).subspan(static_cast<std::size_t>(glyph) * size, size);
 }
 
-}  // namespace host::window
+}  // namespace host::screen

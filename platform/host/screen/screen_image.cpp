@@ -1,8 +1,8 @@
-#include "platform/host/window/screen_image.h"
+#include "platform/host/screen/screen_image.h"
 
 #include <algorithm>
 
-namespace host::window {
+namespace host::screen {
 namespace {
 
 constexpr std::uint8_t kBlinkBit = 0x80;
@@ -161,4 +161,4 @@ void DrawScreenImage(ScreenImage& image, const pc::Machine& machine,
   }
 }
 
-}  // namespace host::window
+}  // namespace host::screen

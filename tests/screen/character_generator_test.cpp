@@ -1,17 +1,17 @@
 // The window's console fonts: PSF files read with their Unicode tables, and the character
 // generator built from them with its fallbacks.
-#include "platform/host/window/character_generator.h"
+#include "platform/host/screen/character_generator.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
-#include "platform/host/window/psf_font.h"
+#include "platform/host/screen/psf_font.h"
 #include "platform/pc/font8x8.h"
 #include "tests/support/run_mazewalk.h"
 
-namespace host::window {
+namespace host::screen {
 namespace {
 
 void Put32(std::vector<std::uint8_t>& bytes, std::uint32_t value) {
@@ -177,4 +177,4 @@ TEST(CharacterGenerator, WithoutFontFilesTheAdapterFontStandsIn) {
 }
 
 }  // namespace
-}  // namespace host::window
+}  // namespace host::screen

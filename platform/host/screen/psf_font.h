@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-namespace host::window {
+namespace host::screen {
 
 struct PsfFont {
   int width_px = 0;
@@ -31,4 +31,4 @@ std::optional<int> GlyphOf(const PsfFont& font, char32_t character);
 // The rows of a glyph of the font.
 std::span<const std::uint8_t> GlyphBytes(const PsfFont& font, int glyph);
 
-}  // namespace host::window
+}  // namespace host::screen

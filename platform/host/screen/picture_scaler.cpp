@@ -1,10 +1,10 @@
-#include "platform/host/window/picture_scaler.h"
+#include "platform/host/screen/picture_scaler.h"
 
 #include <algorithm>
 
 #include "platform/host/monitor_shape.h"
 
-namespace host::window {
+namespace host::screen {
 namespace {
 
 constexpr int kUnitWidth_px = 320;
@@ -21,8 +21,8 @@ void FillRect(PixelTarget target, int x, int y, int width, int height, std::uint
 
 }  // namespace
 
-PictureRect FitFourByThree(int windowWidth_px, int windowHeight_px) {
-  PictureRect rect;
+PixelRect FitFourByThree(int windowWidth_px, int windowHeight_px) {
+  PixelRect rect;
   if (static_cast<std::int64_t>(windowWidth_px) * kMonitorHeight >=
       static_cast<std::int64_t>(windowHeight_px) * kMonitorWidth) {
     rect.height_px = windowHeight_px;
@@ -33,8 +33,8 @@ PictureRect FitFourByThree(int windowWidth_px, int windowHeight_px) {
     rect.height_px = static_cast<int>(static_cast<std::int64_t>(windowWidth_px) * kMonitorHeight /
                                       kMonitorWidth);
   }
-  rect.x = (windowWidth_px - rect.width_px) / 2;
-  rect.y = (windowHeight_px - rect.height_px) / 2;
+  rect.x_px = (windowWidth_px - rect.width_px) / 2;
+  rect.y_px = (windowHeight_px - rect.height_px) / 2;
   return rect;
 }
 
@@ -44,7 +44,7 @@ WindowSize FirstWindowSize(int roomWidth_px, int roomHeight_px) {
   return {units * kUnitWidth_px, units * kUnitHeight_px};
 }
 
-Scaler MakeScaler(PictureRect rect, int sourceWidth_px, int sourceHeight_px) {
+Scaler MakeScaler(PixelRect rect, int sourceWidth_px, int sourceHeight_px) {
   Scaler scaler{rect, sourceWidth_px, sourceHeight_px, {}, {}};
   if (sourceWidth_px <= 0 || sourceHeight_px <= 0) return scaler;
   scaler.sourceColumn.resize(static_cast<std::size_t>(std::max(rect.width_px, 0)));
@@ -70,12 +70,13 @@ RowSpan DrawImageRows(const Scaler& scaler, const ScreenImage& image, int firstR
   const auto rowsBegin = scaler.sourceRow.begin();
   const auto from = std::lower_bound(rowsBegin, scaler.sourceRow.end(), firstRow);
   const auto to = std::lower_bound(from, scaler.sourceRow.end(), endRow);
-  const PictureRect& rect = scaler.rect;
+  const PixelRect& rect = scaler.rect;
   const std::uint32_t* previous = nullptr;
   int previousRow = -1;
   for (auto at = from; at != to; ++at) {
-    const int y = rect.y + static_cast<int>(at - rowsBegin);
-    std::uint32_t* out = target.pixels + static_cast<std::ptrdiff_t>(y) * target.pitch_px + rect.x;
+    const int y = rect.y_px + static_cast<int>(at - rowsBegin);
+    std::uint32_t* out =
+        target.pixels + static_cast<std::ptrdiff_t>(y) * target.pitch_px + rect.x_px;
     if (*at == previousRow) {
       std::copy(previous, previous + rect.width_px, out);
     } else {
@@ -88,16 +89,17 @@ RowSpan DrawImageRows(const Scaler& scaler, const ScreenImage& image, int firstR
     previous = out;
     previousRow = *at;
   }
-  return {rect.y + static_cast<int>(from - rowsBegin), rect.y + static_cast<int>(to - rowsBegin)};
+  return {rect.y_px + static_cast<int>(from - rowsBegin),
+          rect.y_px + static_cast<int>(to - rowsBegin)};
 }
 
-void FillAround(PictureRect rect, std::uint32_t colour, PixelTarget target) {
-  FillRect(target, 0, 0, target.width_px, rect.y, colour);
-  FillRect(target, 0, rect.y + rect.height_px, target.width_px,
-           target.height_px - rect.y - rect.height_px, colour);
-  FillRect(target, 0, rect.y, rect.x, rect.height_px, colour);
-  FillRect(target, rect.x + rect.width_px, rect.y, target.width_px - rect.x - rect.width_px,
-           rect.height_px, colour);
+void FillAround(PixelRect rect, std::uint32_t colour, PixelTarget target) {
+  FillRect(target, 0, 0, target.width_px, rect.y_px, colour);
+  FillRect(target, 0, rect.y_px + rect.height_px, target.width_px,
+           target.height_px - rect.y_px - rect.height_px, colour);
+  FillRect(target, 0, rect.y_px, rect.x_px, rect.height_px, colour);
+  FillRect(target, rect.x_px + rect.width_px, rect.y_px,
+           target.width_px - rect.x_px - rect.width_px, rect.height_px, colour);
 }
 
-}  // namespace host::window
+}  // namespace host::screen

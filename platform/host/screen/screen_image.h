@@ -1,22 +1,22 @@
 // The virtual screen as the adapter puts it out, one colour index (0-15) a dot: a graphics
-// mode at its pixels, a text mode at its character cells drawn by the window's character
-// generator, with the cursor and blinking characters as the hardware shows them.
+// mode at its pixels, a text mode at its character cells drawn by the character generator, with the
+// cursor and blinking characters as the hardware shows them.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <vector>
 
-#include "platform/host/window/character_generator.h"
+#include "platform/host/screen/character_generator.h"
+#include "platform/host/screen/refresh.h"
 #include "platform/pc/machine.h"
 
-namespace host::window {
+namespace host::screen {
 
-inline constexpr std::int64_t kDisplayFrame_ns = 1'000'000'000 / 60;
 // The cursor is on for 16 frames of the display, then off for 16; characters with the
 // blink attribute twice as slowly.
-inline constexpr std::int64_t kCursorBlink_ns = 16 * kDisplayFrame_ns;
-inline constexpr std::int64_t kCharacterBlink_ns = 32 * kDisplayFrame_ns;
+inline constexpr std::int64_t kCursorBlink_ns = 16 * kRefresh_ns;
+inline constexpr std::int64_t kCharacterBlink_ns = 32 * kRefresh_ns;
 
 struct BlinkPhase {
   bool cursorOn = true;
@@ -51,4 +51,4 @@ struct ScreenImage {
 void DrawScreenImage(ScreenImage& image, const pc::Machine& machine,
                      const CharacterGenerator& glyphs, BlinkPhase phase);
 
-}  // namespace host::window
+}  // namespace host::screen

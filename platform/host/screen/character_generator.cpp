@@ -1,4 +1,4 @@
-#include "platform/host/window/character_generator.h"
+#include "platform/host/screen/character_generator.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -7,7 +7,7 @@
 #include "platform/host/cp437.h"
 #include "platform/pc/font8x8.h"
 
-namespace host::window {
+namespace host::screen {
 namespace {
 
 // Other code points that console fonts give the same picture: the PC's arrowheads as
@@ -108,4 +108,4 @@ CharacterGenerator LoadCharacterGenerator(int height_px, const std::string& font
   return MakeCharacterGenerator(height_px, fonts);
 }
 
-}  // namespace host::window
+}  // namespace host::screen

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-namespace host::window {
+namespace host {
 
 struct KeyPlace {
   std::string_view name;         // the PC key, by its name in the key table; empty: none
@@ -42,4 +42,4 @@ KeyPlace FunctionKeyPlace(int index);
 // key the PC has not, or no word for the combination.
 std::optional<std::uint16_t> KeyWordAt(const KeyPlace& place, const HeldKeys& held);
 
-}  // namespace host::window
+}  // namespace host

@@ -1,9 +1,9 @@
 // Font files read from the host's disk, gzip-compressed or not (zlib reads both).
 #include <zlib.h>
 
-#include "platform/host/window/psf_font.h"
+#include "platform/host/screen/psf_font.h"
 
-namespace host::window {
+namespace host::screen {
 
 std::optional<std::vector<std::uint8_t>> ReadFontFile(const std::string& path) {
   // zlib reads a file that is not compressed as it is.
@@ -25,4 +25,4 @@ std::optional<std::vector<std::uint8_t>> ReadFontFile(const std::string& path) {
   return bytes;
 }
 
-}  // namespace host::window
+}  // namespace host::screen

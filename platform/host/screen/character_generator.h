@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/window/psf_font.h"
+#include "platform/host/screen/psf_font.h"
 
-namespace host::window {
+namespace host::screen {
 
 inline constexpr int kMostGlyphRows = 16;
 
@@ -45,4 +45,4 @@ std::vector<std::string> ConsoleFontFiles(int height_px);
 CharacterGenerator LoadCharacterGenerator(int height_px,
                                           const std::string& fontDir = kConsoleFontDir);
 
-}  // namespace host::window
+}  // namespace host::screen

@@ -3,17 +3,17 @@
 // cursor and the blink.
 #include <gtest/gtest.h>
 
-#include "platform/host/window/picture_scaler.h"
-#include "platform/host/window/screen_image.h"
+#include "platform/host/screen/picture_scaler.h"
+#include "platform/host/screen/screen_image.h"
 #include "platform/pc/machine.h"
 
-namespace host::window {
+namespace host::screen {
 namespace {
 
 TEST(PictureLayout, TheLargestFourByThreeRectangleCentred) {
   struct Case {
     int width, height;
-    PictureRect rect;
+    PixelRect rect;
   };
   const Case cases[] = {
       {960, 720, {0, 0, 960, 720}},   // exactly 4:3
@@ -45,7 +45,7 @@ TEST(PictureLayout, TheFirstWindowIsAWholeMultipleOf320x240) {
 // dots around it black.
 TEST(PictureScaler, EachDotIsTheSourceDotUnderItsCentre) {
   ScreenImage image{2, 2, {1, 2, 3, 4}};
-  const PictureRect rect{2, 1, 6, 3};
+  const PixelRect rect{2, 1, 6, 3};
   const Scaler scaler = MakeScaler(rect, 2, 2);
   PixelColours colours{};
   for (std::uint32_t i = 0; i < 16; ++i)
@@ -128,10 +128,10 @@ TEST(ScreenImage, TextCellsAndCursorLinesFollowTheAdapter) {
 
 TEST(ScreenImage, BlinkPhasesFollowTheDisplaysFrames) {
   EXPECT_EQ(BlinkAt(0), (BlinkPhase{true, true}));
-  EXPECT_EQ(BlinkAt(16 * kDisplayFrame_ns - 1), (BlinkPhase{true, true}));
-  EXPECT_EQ(BlinkAt(16 * kDisplayFrame_ns), (BlinkPhase{false, true}));
-  EXPECT_EQ(BlinkAt(32 * kDisplayFrame_ns), (BlinkPhase{true, false}));
-  EXPECT_EQ(BlinkAt(48 * kDisplayFrame_ns), (BlinkPhase{false, false}));
+  EXPECT_EQ(BlinkAt(16 * kRefresh_ns - 1), (BlinkPhase{true, true}));
+  EXPECT_EQ(BlinkAt(16 * kRefresh_ns), (BlinkPhase{false, true}));
+  EXPECT_EQ(BlinkAt(32 * kRefresh_ns), (BlinkPhase{true, false}));
+  EXPECT_EQ(BlinkAt(48 * kRefresh_ns), (BlinkPhase{false, false}));
 }
 
 class TextScreen : public ::testing::Test {
@@ -223,4 +223,4 @@ TEST(ScreenImage, GraphicsModesAtTheirPixels) {
 }
 
 }  // namespace
-}  // namespace host::window
+}  // namespace host::screen
