@@ -1,6 +1,6 @@
 // The terminal frontend's cost, on a pseudo-terminal this benchmark drives itself: the
 // program runs with --display terminal in a window of a fixed size, everything it writes is
-// read back with the time it arrived, and a key ends the run. Frames are what the renderer
+// read back with the time it arrived, and a key ends the run. Frames are what the cell encoder
 // wraps in synchronized output. Figures at --speed 1 and --speed max: bytes a second and a
 // frame, frames a second, processor time per second of wall time (from the kernel's count
 // for the process), the time from the start to the first frame of the maze's screen, and

@@ -6,7 +6,10 @@
 # Every #include "..." of the tree's sources must name a file of its own layer or of a layer
 # below it; the program reaches the layers below only through the platform services'
 # headers. Tests follow their layer, and may include the tests of layers below and the test
-# support. Prints each include that breaks the wall and fails; AREAS limits the check to the
+# support. Under platform/ no includes run in a circle, a header and its source counting as
+# one unit (a.h and a.cpp including each other is no circle; a.cpp including b.h and b.cpp
+# including a.h is one). Prints each include that breaks the wall or closes a circle and
+# fails; AREAS limits the check to the
 # files of those areas (the names below), the default is all of them. With DEPFILE, writes
 # what the check read (the files checked and the folders, which change as files come and
 # go) as a Makefile rule for STAMP, so that the build runs it again when any of that changes.
@@ -132,13 +135,69 @@ foreach(source IN LISTS sources)
     elseif(kind STREQUAL "library" AND NOT targetArea STREQUAL area AND target IN_LIST kInternal)
       set(fault "a header internal to ${targetArea}")
     endif()
+    string(REGEX REPLACE "^\n" "" directiveText "${directive}")
     if(NOT fault STREQUAL "")
-      string(REGEX REPLACE "^\n" "" directiveText "${directive}")
       _line_of("${content}" "${directiveText}" line)
       list(APPEND faults "${source}:${line}: includes \"${included}\": ${fault}")
     endif()
+    # The unit graph under platform/, of the includes the wall lets through: the first
+    # include that joins two units stands for them.
+    string(REGEX REPLACE "\\.(h|cpp)$" "" sourceUnit "${source}")
+    string(REGEX REPLACE "\\.(h|cpp)$" "" targetUnit "${target}")
+    if(fault STREQUAL "" AND source MATCHES "^platform/" AND target MATCHES "^platform/"
+       AND NOT sourceUnit STREQUAL targetUnit AND NOT targetUnit IN_LIST _out_${sourceUnit})
+      list(APPEND _out_${sourceUnit} "${targetUnit}")
+      list(APPEND _in_${targetUnit} "${sourceUnit}")
+      _line_of("${content}" "${directiveText}" line)
+      set("_at_${sourceUnit}+${targetUnit}" "${source}:${line}: includes \"${included}\"")
+      list(APPEND units "${sourceUnit}" "${targetUnit}")
+    endif()
   endforeach()
 endforeach()
+
+# The units on a circle: what is left once every unit that includes none of the others left,
+# and every unit that none of the others left includes, has been taken away, again and again.
+if(units)
+  list(REMOVE_DUPLICATES units)
+endif()
+set(pruned TRUE)
+while(pruned)
+  set(pruned FALSE)
+  set(kept "")
+  foreach(unit IN LISTS units)
+    set(out FALSE)
+    set(in FALSE)
+    foreach(other IN LISTS _out_${unit})
+      if(other IN_LIST units)
+        set(out TRUE)
+        break()
+      endif()
+    endforeach()
+    foreach(other IN LISTS _in_${unit})
+      if(other IN_LIST units)
+        set(in TRUE)
+        break()
+      endif()
+    endforeach()
+    if(out AND in)
+      list(APPEND kept "${unit}")
+    else()
+      set(pruned TRUE)
+    endif()
+  endforeach()
+  set(units "${kept}")
+endwhile()
+if(units)
+  list(JOIN units ", " circle)
+  foreach(unit IN LISTS units)
+    foreach(other IN LISTS _out_${unit})
+      if(other IN_LIST units)
+        list(APPEND faults "${_at_${unit}+${other}}: a circle of includes (the units on circles: ${circle})")
+        break()
+      endif()
+    endforeach()
+  endforeach()
+endif()
 
 if(DEFINED DEPFILE)
   foreach(folder IN LISTS kScanned)
@@ -161,7 +220,8 @@ if(faults)
   list(LENGTH faults count)
   list(JOIN faults "\n  " text)
   message(FATAL_ERROR "Includes across the layers' wall (${count}):\n  ${text}\n"
-                      "See ARCHITECTURE.md: each layer includes only itself and the layers below.")
+                      "See ARCHITECTURE.md: each layer includes only itself and the layers below, "
+                      "and no includes run in a circle.")
 endif()
 if(checked EQUAL 0)
   message(FATAL_ERROR "check_layers: no sources found under ${ROOT}")

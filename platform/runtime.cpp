@@ -15,6 +15,7 @@
 
 #include "platform/host/command_line.h"
 #include "platform/host/help.h"
+#include "platform/host/signal_names.h"
 #include "platform/host/signals.h"
 #include "platform/host/version.h"
 #include "platform/session.h"
@@ -160,8 +161,7 @@ void SetMazeStart(host::Options& options, void (*program)()) {
                                                                        : 0.0;
   host::Options probe = options;
   probe.display = host::DisplayKind::None;
-  probe.captureDir.clear();
-  probe.tracePath.clear();
+  probe.outputs = {};
   probe.consoleKeys = false;
   probe.clock = host::ClockMode::Virtual;
   probe.machine.startSeconds = startSeconds;
@@ -247,7 +247,7 @@ int Run(host::Options options, void (*program)()) {
       stopSignal = stopped.signal;
     }
   }
-  host::CaptureScreen(session.host.capture, session.machine, "end");
+  host::OutputEndOfRun(session.host.outputs, session.machine);
   host::PresentLastFrame(session.host, session.machine);
   if (const std::string shown = host::FrontendCounts(session.host.frontend); !shown.empty()) {
     TraceEvent(session, "frontend", shown);

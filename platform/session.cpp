@@ -79,7 +79,7 @@ void ChangeVideoMode(Session& session, std::uint8_t biosMode, int rows) {
   pc::Machine& machine = session.machine;
   const auto& current = machine.display.mode;
   if (current.bios != biosMode || current.rows != rows) {
-    host::CaptureScreen(session.host.capture, machine);
+    host::OutputModeChange(session.host.outputs, machine);
   }
   pc::SetVideoMode(machine.memory, machine.display, biosMode, rows);
 }

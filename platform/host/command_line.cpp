@@ -209,7 +209,7 @@ void ApplyOption(const OptionRow& row, std::string_view value, bool valueGiven,
       options.display = Choose(row, value, kDisplays);
       break;
     case OptionId::Pixels:
-      options.pixels = Choose(row, value, kPixelProtocols);
+      options.pixelProtocol = Choose(row, value, kPixelProtocols);
       break;
     case OptionId::Cells:
       options.cells = Choose(row, value, kCellStyles);
@@ -250,11 +250,11 @@ void ApplyOption(const OptionRow& row, std::string_view value, bool valueGiven,
       break;
     case OptionId::Capture:
       if (value.empty()) throw Failure{"--capture: needs a directory"};
-      options.captureDir = value;
+      options.outputs.captureDir = value;
       break;
     case OptionId::Trace:
       if (value.empty()) throw Failure{"--trace: needs a file name"};
-      options.tracePath = value;
+      options.outputs.tracePath = value;
       break;
     case OptionId::Adapter:
       options.machine.adapter = AdapterNamed(value);

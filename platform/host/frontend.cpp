@@ -46,7 +46,7 @@ bool StartFrontend(Frontend& frontend, DisplayKind kind, const Options& options,
     case DisplayKind::Terminal: {
       frontend.terminal = std::make_unique<terminal::TerminalFrontend>();
       terminal::TerminalStartOptions start;
-      start.pixels = options.pixels;
+      start.protocol = options.pixelProtocol;
       start.cells = options.cells;
       start.interrupt = &gSignalsPending;  // a signal in the start-up wait is taken at once
       start.framesPerSecond = options.framesPerSecond;

@@ -79,6 +79,12 @@ void WaitForWallClockOrKey(Host& host, const pc::Machine& machine) {
   WaitForWallClock(host.pacing, emulated_ns);
 }
 
+// The frame hub: each frame the host shows goes from here, once, to the frontend. Whether
+// the frontend took it as a frame.
+bool ShowFrame(Host& host, const pc::Machine& machine, FrameCall call) {
+  return PresentFrame(host.frontend, machine, call);
+}
+
 }  // namespace
 
 void OpenClosedStandardDescriptors() {
@@ -110,12 +116,7 @@ bool StartHost(Host& host, const Options& options, pc::Machine& machine, std::st
                                                        : WindowSystemNamed() ? DisplayKind::Window
                                                                              : DisplayKind::None);
 
-  if (!options.captureDir.empty()) error = CheckCaptureDir(options.captureDir);
-  if (error.empty() && !options.tracePath.empty()) {
-    error = CheckTracePath(options.tracePath, options.captureDir);
-  }
-  if (error.empty())
-    error = CheckApartFromCaptures(options.tracePath, options.captureDir, "--trace");
+  error = CheckOutputs(options.outputs);
   if (!error.empty()) return false;
   if (!StartFrontend(host.frontend, display, options, error)) {
     if (displayChosen) return false;
@@ -128,13 +129,7 @@ bool StartHost(Host& host, const Options& options, pc::Machine& machine, std::st
       host.frontend.kind == DisplayKind::Window || host.frontend.kind == DisplayKind::Web;
   machine.dos.stdinIsConsole = !options.presses.empty() || windowConsole || HostStdinIsTerminal();
   machine.dos.stdoutIsConsole = windowConsole || HostStdoutIsTerminal();
-  if (!options.captureDir.empty() && !StartCapture(host.capture, options.captureDir, error)) {
-    return false;
-  }
-  if (!options.tracePath.empty() && !OpenTrace(host.trace, options.tracePath, error)) {
-    AbandonCapture(host.capture);
-    return false;
-  }
+  if (!OpenOutputs(host.outputs, options.outputs, error)) return false;
   host.pacing = StartPacing(options.clock, options.speed);
   host.nextSlice_ns = kPaceSlice_ns;
   host.nextFrame_ns = 0;
@@ -155,7 +150,7 @@ void Service(Host& host, pc::Machine& machine) {
   }
   const FrameCall frame =
       now >= host.nextFrame_ns ? FrameCall::AtFrameTime : FrameCall::BeforeFrameTime;
-  if (PresentFrame(host.frontend, machine, frame)) host.nextFrame_ns = now + screen::kRefresh_ns;
+  if (ShowFrame(host, machine, frame)) host.nextFrame_ns = now + screen::kRefresh_ns;
   if (host.pacing.clock == ClockMode::Real && !host.pacing.unlimited && now >= host.nextSlice_ns) {
     WaitForWallClockOrKey(host, machine);
     host.nextSlice_ns = now + kPaceSlice_ns;
@@ -197,7 +192,7 @@ void DiscardTypedKeys(Host& host) {
 
 void Trace(Host& host, const pc::Machine& machine, std::uint32_t random, std::uint64_t polls,
            std::string_view event, std::string_view fields) {
-  TraceEvent(host.trace, {machine.timer.now_ns, random, polls}, event, fields);
+  OutputEvent(host.outputs, {machine.timer.now_ns, random, polls}, event, fields);
 }
 
 bool HostStdinIsTerminal() {
@@ -246,21 +241,18 @@ void WriteStdout(Host& host, std::string_view bytes) {
 }
 
 void PresentLastFrame(Host& host, const pc::Machine& machine) {
-  PresentFrame(host.frontend, machine, FrameCall::Last);
+  ShowFrame(host, machine, FrameCall::Last);
 }
 
 void StopHost(Host& host, std::string_view textForUser) {
   StopFrontend(host.frontend, textForUser);
-  CloseTrace(host.trace);
+  CloseOutputs(host.outputs);
 }
 
 std::vector<std::string> OutputFailures(const Host& host) {
   std::vector<std::string> failures;
   if (!host.outputError.empty()) failures.push_back(host.outputError);
-  if (const std::string trace = TraceFailure(host.trace); !trace.empty()) {
-    failures.push_back(trace);
-  }
-  if (!host.capture.failure.empty()) failures.push_back(host.capture.failure);
+  AppendOutputFailures(host.outputs, failures);
   return failures;
 }
 

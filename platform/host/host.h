@@ -9,12 +9,11 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/host/capture.h"
 #include "platform/host/frontend.h"
 #include "platform/host/options.h"
+#include "platform/host/outputs/outputs.h"
 #include "platform/host/pacing.h"
 #include "platform/host/screen/refresh.h"
-#include "platform/host/trace.h"
 #include "platform/pc/machine.h"
 
 namespace host {
@@ -23,8 +22,7 @@ struct Host {
   Options options{};
   Pacing pacing{};
   Frontend frontend{};
-  Capture capture{};
-  TraceFile trace{};
+  Outputs outputs{};
   std::size_t nextPress = 0;     // index into options.presses
   std::int64_t deadline_ns = 0;  // the next time Service has something to do
   std::int64_t nextSlice_ns = 0;
@@ -95,12 +93,12 @@ void WriteStdout(Host& host, std::string_view bytes);
 // Shows the display as it is at the end of the run, before StopHost gives it back.
 void PresentLastFrame(Host& host, const pc::Machine& machine);
 
-// Ends the host's part of the run: the frontend gives the display back, the trace is
+// Ends the host's part of the run: the frontend gives the display back, the outputs are
 // closed.
 void StopHost(Host& host, std::string_view textForUser);
 
-// After StopHost: one line for each output (standard output, trace, captures) that could
-// not be written whole.
+// After StopHost: one line for each output (standard output, then the outputs' list) that
+// could not be written whole.
 std::vector<std::string> OutputFailures(const Host& host);
 
 }  // namespace host

@@ -27,9 +27,17 @@ struct ScheduledKey {
   std::uint16_t keyWord = 0;
 };
 
+// Where the run's outputs go (platform/host/outputs/); empty: none of that kind.
+struct OutputPaths {
+  std::string captureDir;
+  std::string tracePath;
+};
+
 struct Options {
-  std::optional<DisplayKind> display;  // unset: terminal when one is attached, else none
-  PixelProtocol pixels = PixelProtocol::Auto;
+  // Unset: a screensaver's window, else the terminal attached, else a window where there is
+  // a window system, else none (host.cpp).
+  std::optional<DisplayKind> display;
+  PixelProtocol pixelProtocol = PixelProtocol::Auto;
   CellStyle cells = CellStyle::Auto;
   bool fullscreen = false;                // the window display
   std::optional<std::uint64_t> windowId;  // an existing X window to draw into
@@ -38,8 +46,7 @@ struct Options {
   Speed speed{};
   int framesPerSecond = kDefaultFramesPerSecond;  // at most, in the terminal and the window
   std::vector<ScheduledKey> presses;              // in time order
-  std::string captureDir;
-  std::string tracePath;
+  OutputPaths outputs;
   pc::MachineConfig machine{};
   bool startTimeGiven = false;
   // The speed calibration's count, and with it the seed, that the start time is set for

@@ -7,10 +7,9 @@
 #include <cstddef>
 #include <cstdio>
 
-#include "platform/host/capture.h"
 #include "platform/host/default_action.h"
+#include "platform/host/outputs/outputs.h"
 #include "platform/host/terminal/tty.h"
-#include "platform/host/trace.h"
 
 namespace host {
 
@@ -35,11 +34,10 @@ bool gInstalled = false;
 
 extern "C" void OnEndSignal(int signalNumber) {
   if (gStopSignal != 0) {
-    // Asked again while the run ends: end now, of the signal, with the terminal given back,
-    // the trace ended and no capture half-written.
+    // Asked again while the run ends: end now, of the signal, with the terminal given back
+    // and every output finished.
     terminal::RestoreTerminal();
-    EndTraceNow(signalNumber);
-    RemovePartialCapture();
+    FinishOutputsNow(signalNumber);
     signal(signalNumber, SIG_DFL);
     raise(signalNumber);
     return;
@@ -125,16 +123,6 @@ void StopForJobControl(int signalNumber) {
   raise(signalNumber);  // returns once continued
 }
 
-SignalsHeld::SignalsHeld() {
-  sigset_t all;
-  sigfillset(&all);
-  pthread_sigmask(SIG_BLOCK, &all, &old_);
-}
-
-SignalsHeld::~SignalsHeld() {
-  pthread_sigmask(SIG_SETMASK, &old_, nullptr);
-}
-
 void EndOfSignal(int signalNumber) {
   // Only a signal that came: the window's close button asks to end as SIGTERM, but no
   // signal was sent.
@@ -146,31 +134,6 @@ void EndOfSignal(int signalNumber) {
   sigaddset(&only, signalNumber);
   pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
   raise(signalNumber);
-}
-
-const char* SignalAbbreviation(int signalNumber) {
-#ifdef __GLIBC__
-  return sigabbrev_np(signalNumber);
-#else
-  // Other C libraries have no table of the names: the signals a run can end by.
-  switch (signalNumber) {
-    case SIGHUP:
-      return "HUP";
-    case SIGINT:
-      return "INT";
-    case SIGQUIT:
-      return "QUIT";
-    case SIGTERM:
-      return "TERM";
-    default:
-      return nullptr;
-  }
-#endif
-}
-
-std::string SignalName(int signalNumber) {
-  if (const char* name = SignalAbbreviation(signalNumber)) return std::string("SIG") + name;
-  return "SIG" + std::to_string(signalNumber);
 }
 
 }  // namespace host

@@ -46,23 +46,4 @@ void StopForJobControl(int signal);
 // action does not end the process.
 void EndOfSignal(int signal);
 
-// Every signal held back for the scope (a handler that comes runs after it), for state that
-// a handler reads and that must change all at once.
-class SignalsHeld {
- public:
-  SignalsHeld();
-  ~SignalsHeld();
-  SignalsHeld(const SignalsHeld&) = delete;
-  SignalsHeld& operator=(const SignalsHeld&) = delete;
-
- private:
-  sigset_t old_{};
-};
-
-// "TERM" for SIGTERM and so on, a string that is always there (a handler may use it);
-// nullptr for a signal without a name.
-const char* SignalAbbreviation(int signal);
-// "SIGTERM" for SIGTERM and so on; "SIG" and the number for one without a name.
-std::string SignalName(int signal);
-
 }  // namespace host

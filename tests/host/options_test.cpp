@@ -85,7 +85,7 @@ TEST(DisplayOptions, EachValueIsStored) {
     const auto parsed = Parse(row.args);
     ASSERT_EQ(parsed.error, "");
     EXPECT_EQ(parsed.options.display, row.display);
-    EXPECT_EQ(parsed.options.pixels, row.pixels);
+    EXPECT_EQ(parsed.options.pixelProtocol, row.pixels);
     EXPECT_EQ(parsed.options.cells, row.cells);
     EXPECT_EQ(parsed.options.fullscreen, row.fullscreen);
     EXPECT_EQ(parsed.options.windowId, row.windowId);

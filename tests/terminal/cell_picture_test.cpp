@@ -20,18 +20,18 @@ namespace {
 using testing_support::Image;
 using testing_support::Shares;
 
-constexpr CellEncoding kStyles[] = {CellEncoding::kHalfBlock, CellEncoding::kQuadrant,
-                                    CellEncoding::kBraille, CellEncoding::kAscii};
+constexpr LayoutStyle kStyles[] = {LayoutStyle::kHalfBlock, LayoutStyle::kQuadrant,
+                                   LayoutStyle::kBraille, LayoutStyle::kAscii};
 
-const char* NameOf(CellEncoding encoding) {
+const char* NameOf(LayoutStyle encoding) {
   switch (encoding) {
-    case CellEncoding::kHalfBlock:
+    case LayoutStyle::kHalfBlock:
       return "half blocks";
-    case CellEncoding::kQuadrant:
+    case LayoutStyle::kQuadrant:
       return "quadrants";
-    case CellEncoding::kBraille:
+    case LayoutStyle::kBraille:
       return "braille";
-    case CellEncoding::kAscii:
+    case LayoutStyle::kAscii:
       return "ascii";
     default:
       return "?";
@@ -53,13 +53,13 @@ const Image& MazeAt(double seconds) {
 }
 
 // Sub-cell k (row by row) of a cell's glyph: in its foreground colour or its background.
-CellColour SubCellColour(const Cell& cell, CellEncoding encoding, int k) {
+CellColour SubCellColour(const Cell& cell, LayoutStyle encoding, int k) {
   bool foreground = false;
   switch (encoding) {
-    case CellEncoding::kHalfBlock:
+    case LayoutStyle::kHalfBlock:
       foreground = cell.glyph == U'\u2580' ? k == 0 : false;
       break;
-    case CellEncoding::kQuadrant: {
+    case LayoutStyle::kQuadrant: {
       constexpr char32_t kGlyphs[16] = {
           U' ',      U'\u2598', U'\u259D', U'\u2580', U'\u2596', U'\u258C', U'\u259E', U'\u259B',
           U'\u2597', U'\u259A', U'\u2590', U'\u259C', U'\u2584', U'\u2599', U'\u259F', U'\u2588'};
@@ -67,12 +67,12 @@ CellColour SubCellColour(const Cell& cell, CellEncoding encoding, int k) {
       foreground = ((found - std::begin(kGlyphs)) >> k & 1) != 0;
       break;
     }
-    case CellEncoding::kBraille: {
+    case LayoutStyle::kBraille: {
       constexpr unsigned kBits[8] = {0x01, 0x08, 0x02, 0x10, 0x04, 0x20, 0x40, 0x80};
       foreground = ((cell.glyph - U'\u2800') & kBits[k]) != 0;
       break;
     }
-    case CellEncoding::kAscii:
+    case LayoutStyle::kAscii:
       foreground = cell.glyph == U'#';
       break;
     default:
@@ -110,19 +110,19 @@ TEST(CellPlacement, FourByThreeAsLargeAsTheWindowAllowsAndCentred) {
     Layout expected;  // of half blocks
   } cases[] = {
       // Cells of unknown size count as twice as tall as wide: 8/3 columns a row.
-      {{80, 24}, {}, 320, 200, {CellEncoding::kHalfBlock, 8, 0, 64, 24}},
-      {{120, 40}, {}, 320, 200, {CellEncoding::kHalfBlock, 6, 0, 107, 40}},
-      {{320, 120}, {}, 320, 200, {CellEncoding::kHalfBlock, 0, 0, 320, 120}},
-      {{319, 119}, {}, 320, 200, {CellEncoding::kHalfBlock, 1, 0, 317, 119}},
-      {{330, 125}, {}, 320, 200, {CellEncoding::kHalfBlock, 0, 0, 330, 124}},
-      {{80, 100}, {}, 320, 200, {CellEncoding::kHalfBlock, 0, 35, 80, 30}},
-      {{20, 5}, {}, 320, 200, {CellEncoding::kHalfBlock, 3, 0, 13, 5}},
+      {{80, 24}, {}, 320, 200, {LayoutStyle::kHalfBlock, 8, 0, 64, 24}},
+      {{120, 40}, {}, 320, 200, {LayoutStyle::kHalfBlock, 6, 0, 107, 40}},
+      {{320, 120}, {}, 320, 200, {LayoutStyle::kHalfBlock, 0, 0, 320, 120}},
+      {{319, 119}, {}, 320, 200, {LayoutStyle::kHalfBlock, 1, 0, 317, 119}},
+      {{330, 125}, {}, 320, 200, {LayoutStyle::kHalfBlock, 0, 0, 330, 124}},
+      {{80, 100}, {}, 320, 200, {LayoutStyle::kHalfBlock, 0, 35, 80, 30}},
+      {{20, 5}, {}, 320, 200, {LayoutStyle::kHalfBlock, 3, 0, 13, 5}},
       // The terminal's own cell size; only its shape counts.
-      {{80, 24}, {9, 18}, 320, 200, {CellEncoding::kHalfBlock, 8, 0, 64, 24}},
-      {{80, 24}, {10, 24}, 320, 200, {CellEncoding::kHalfBlock, 1, 0, 77, 24}},
-      {{80, 24}, {8, 8}, 320, 200, {CellEncoding::kHalfBlock, 24, 0, 32, 24}},
+      {{80, 24}, {9, 18}, 320, 200, {LayoutStyle::kHalfBlock, 8, 0, 64, 24}},
+      {{80, 24}, {10, 24}, 320, 200, {LayoutStyle::kHalfBlock, 1, 0, 77, 24}},
+      {{80, 24}, {8, 8}, 320, 200, {LayoutStyle::kHalfBlock, 24, 0, 32, 24}},
       // Every mode is 4:3 on the monitor.
-      {{80, 24}, {}, 640, 350, {CellEncoding::kHalfBlock, 8, 0, 64, 24}},
+      {{80, 24}, {}, 640, 350, {LayoutStyle::kHalfBlock, 8, 0, 64, 24}},
       // Too small, or nothing to show.
       {{19, 50}, {}, 320, 200, {}},
       {{200, 4}, {}, 320, 200, {}},
@@ -131,18 +131,18 @@ TEST(CellPlacement, FourByThreeAsLargeAsTheWindowAllowsAndCentred) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(
-        PlaceCellPicture(c.terminal, c.cell, c.width_px, c.height_px, CellEncoding::kHalfBlock),
+        PlaceCellPicture(c.terminal, c.cell, c.width_px, c.height_px, LayoutStyle::kHalfBlock),
         c.expected)
         << c.terminal.columns << "x" << c.terminal.rows << " cells of " << c.cell.width_px << "x"
         << c.cell.height_px;
   }
   // The size is the same in every style; a text encoding places nothing.
-  for (const CellEncoding encoding : kStyles) {
+  for (const LayoutStyle encoding : kStyles) {
     const Layout layout = PlaceCellPicture({120, 40}, {}, 320, 200, encoding);
-    EXPECT_EQ(layout.encoding, encoding);
+    EXPECT_EQ(layout.style, encoding);
     EXPECT_EQ(layout.columns, 107);
   }
-  EXPECT_EQ(PlaceCellPicture({80, 24}, {}, 320, 200, CellEncoding::kText), Layout{});
+  EXPECT_EQ(PlaceCellPicture({80, 24}, {}, 320, 200, LayoutStyle::kText), Layout{});
 }
 
 TEST(CellPlacement, PastAnEightKScreenOfSmallCellsThePictureIsItsOwnCentred) {
@@ -152,25 +152,25 @@ TEST(CellPlacement, PastAnEightKScreenOfSmallCellsThePictureIsItsOwnCentred) {
     Layout expected;  // of quadrants
   } cases[] = {
       // The room of 1536 × 540 cells, the picture in it: 4:3 with cells of 1:2.
-      {{1536, 540}, {}, {CellEncoding::kQuadrant, 48, 0, 1440, 540}},
+      {{1536, 540}, {}, {LayoutStyle::kQuadrant, 48, 0, 1440, 540}},
       // Larger windows, as far as the kernel can say: the same picture, centred.
-      {{65535, 65535}, {}, {CellEncoding::kQuadrant, 32047, 32497, 1440, 540}},
-      {{65535, 65535}, {1, 1}, {CellEncoding::kQuadrant, 32407, 32497, 720, 540}},
-      {{65535, 65535}, {5, 8}, {CellEncoding::kQuadrant, 32191, 32497, 1152, 540}},
+      {{65535, 65535}, {}, {LayoutStyle::kQuadrant, 32047, 32497, 1440, 540}},
+      {{65535, 65535}, {1, 1}, {LayoutStyle::kQuadrant, 32407, 32497, 720, 540}},
+      {{65535, 65535}, {5, 8}, {LayoutStyle::kQuadrant, 32191, 32497, 1152, 540}},
       // Past the room one way only.
-      {{65535, 30}, {}, {CellEncoding::kQuadrant, 32727, 0, 80, 30}},
-      {{100, 65535}, {}, {CellEncoding::kQuadrant, 0, 32748, 100, 38}},
+      {{65535, 30}, {}, {LayoutStyle::kQuadrant, 32727, 0, 80, 30}},
+      {{100, 65535}, {}, {LayoutStyle::kQuadrant, 0, 32748, 100, 38}},
       // Cells of shapes no font has.
-      {{65535, 65535}, {65535, 1}, {CellEncoding::kQuadrant, 32767, 32497, 1, 540}},
-      {{65535, 65535}, {1, 65535}, {CellEncoding::kQuadrant, 31999, 32767, 1536, 1}},
+      {{65535, 65535}, {65535, 1}, {LayoutStyle::kQuadrant, 32767, 32497, 1, 540}},
+      {{65535, 65535}, {1, 65535}, {LayoutStyle::kQuadrant, 31999, 32767, 1536, 1}},
   };
   for (const auto& c : cases) {
-    const Layout layout = PlaceCellPicture(c.terminal, c.cell, 320, 200, CellEncoding::kQuadrant);
+    const Layout layout = PlaceCellPicture(c.terminal, c.cell, 320, 200, LayoutStyle::kQuadrant);
     EXPECT_EQ(layout, c.expected) << c.terminal.columns << "x" << c.terminal.rows << " cells of "
                                   << c.cell.width_px << "x" << c.cell.height_px;
   }
   // The largest picture is drawn whole, in every style and at every size of frame.
-  for (const CellEncoding encoding : kStyles) {
+  for (const LayoutStyle encoding : kStyles) {
     for (const auto& [width_px, height_px] : {std::pair{320, 200}, std::pair{640, 350}}) {
       const std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width_px * height_px), 14);
       const Layout layout = PlaceCellPicture({65535, 65535}, {}, width_px, height_px, encoding);
@@ -178,7 +178,7 @@ TEST(CellPlacement, PastAnEightKScreenOfSmallCellsThePictureIsItsOwnCentred) {
       ASSERT_EQ(layout.rows, 540);
       const CellGrid grid = DrawCellPicture({width_px, height_px, pixels}, layout, {});
       ASSERT_EQ(grid.cells.size(), std::size_t{1440} * 540);
-      const Cell yellow = encoding == CellEncoding::kAscii ? Cell{U'#', 14, 0} : Cell{U' ', 14, 14};
+      const Cell yellow = encoding == LayoutStyle::kAscii ? Cell{U'#', 14, 0} : Cell{U' ', 14, 14};
       EXPECT_TRUE(std::all_of(grid.cells.begin(), grid.cells.end(), [&](const Cell& cell) {
         return cell == yellow;
       })) << NameOf(encoding);
@@ -193,7 +193,7 @@ TEST(CellPlacement, TheShapeIsFourByThreeWithinThreePercentFromFifteenRowsOn) {
     for (int rows = 15; rows <= 150; ++rows) {
       for (int columns = 40; columns <= 400; ++columns) {
         const Layout layout =
-            PlaceCellPicture({columns, rows}, cell, 320, 200, CellEncoding::kQuadrant);
+            PlaceCellPicture({columns, rows}, cell, 320, 200, LayoutStyle::kQuadrant);
         if (layout.rows < 15) continue;
         const double shape = layout.columns * cellWidth / (layout.rows * cellHeight);
         ASSERT_NEAR(shape, 4.0 / 3.0, 0.03 * 4 / 3)
@@ -208,11 +208,11 @@ TEST(CellPlacement, OneCellFewerCostsAtMostOneCellOfPicture) {
   const auto area = [](const Layout& layout) { return layout.columns * layout.rows; };
   for (int rows = 6; rows <= 150; ++rows) {
     for (int columns = 21; columns <= 400; ++columns) {
-      const Layout layout = PlaceCellPicture({columns, rows}, {}, 320, 200, CellEncoding::kBraille);
+      const Layout layout = PlaceCellPicture({columns, rows}, {}, 320, 200, LayoutStyle::kBraille);
       const Layout narrower =
-          PlaceCellPicture({columns - 1, rows}, {}, 320, 200, CellEncoding::kBraille);
+          PlaceCellPicture({columns - 1, rows}, {}, 320, 200, LayoutStyle::kBraille);
       const Layout shorter =
-          PlaceCellPicture({columns, rows - 1}, {}, 320, 200, CellEncoding::kBraille);
+          PlaceCellPicture({columns, rows - 1}, {}, 320, 200, LayoutStyle::kBraille);
       ASSERT_LE(area(narrower), area(layout)) << columns << "x" << rows;
       ASSERT_GE(narrower.columns, layout.columns - 1) << columns << "x" << rows;
       ASSERT_GE(narrower.rows, layout.rows - 1) << columns << "x" << rows;
@@ -225,13 +225,13 @@ TEST(CellPlacement, OneCellFewerCostsAtMostOneCellOfPicture) {
 
 TEST(CellPlacement, AWindowACellShortOfEveryPixelStillShowsNineTenthsOfThePicture) {
   const struct {
-    CellEncoding encoding;
+    LayoutStyle encoding;
     TerminalSize smallest;  // where every pixel of 320×200 fits
   } cases[] = {
-      {CellEncoding::kHalfBlock, {320, 120}},
-      {CellEncoding::kQuadrant, {266, 100}},
-      {CellEncoding::kBraille, {160, 60}},
-      {CellEncoding::kAscii, {532, 200}},
+      {LayoutStyle::kHalfBlock, {320, 120}},
+      {LayoutStyle::kQuadrant, {266, 100}},
+      {LayoutStyle::kBraille, {160, 60}},
+      {LayoutStyle::kAscii, {532, 200}},
   };
   for (const auto& c : cases) {
     const Layout whole = PlaceCellPicture(c.smallest, {}, 320, 200, c.encoding);
@@ -251,22 +251,22 @@ TEST(CellStyleChoice, AutoIsHalfBlocksWhereEveryPixelFitsElseQuadrantsButOnTheCo
     CellStyle requested;
     TerminalSize terminal;
     bool consoleFont;
-    CellEncoding expected;
+    LayoutStyle expected;
   } cases[] = {
-      {CellStyle::Auto, {320, 120}, false, CellEncoding::kHalfBlock},
-      {CellStyle::Auto, {400, 200}, false, CellEncoding::kHalfBlock},
-      {CellStyle::Auto, {319, 120}, false, CellEncoding::kQuadrant},
-      {CellStyle::Auto, {80, 24}, false, CellEncoding::kQuadrant},
-      {CellStyle::Auto, {80, 24}, true, CellEncoding::kHalfBlock},
-      {CellStyle::HalfBlock, {80, 24}, false, CellEncoding::kHalfBlock},
-      {CellStyle::Quadrant, {400, 200}, false, CellEncoding::kQuadrant},
-      {CellStyle::Braille, {80, 24}, false, CellEncoding::kBraille},
+      {CellStyle::Auto, {320, 120}, false, LayoutStyle::kHalfBlock},
+      {CellStyle::Auto, {400, 200}, false, LayoutStyle::kHalfBlock},
+      {CellStyle::Auto, {319, 120}, false, LayoutStyle::kQuadrant},
+      {CellStyle::Auto, {80, 24}, false, LayoutStyle::kQuadrant},
+      {CellStyle::Auto, {80, 24}, true, LayoutStyle::kHalfBlock},
+      {CellStyle::HalfBlock, {80, 24}, false, LayoutStyle::kHalfBlock},
+      {CellStyle::Quadrant, {400, 200}, false, LayoutStyle::kQuadrant},
+      {CellStyle::Braille, {80, 24}, false, LayoutStyle::kBraille},
       // Asked for by name: the user knows the font.
-      {CellStyle::Braille, {80, 24}, true, CellEncoding::kBraille},
-      {CellStyle::Ascii, {80, 24}, false, CellEncoding::kAscii},
+      {CellStyle::Braille, {80, 24}, true, LayoutStyle::kBraille},
+      {CellStyle::Ascii, {80, 24}, false, LayoutStyle::kAscii},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(ChooseCellEncoding(c.requested, c.terminal, {}, 320, 200, c.consoleFont), c.expected)
+    EXPECT_EQ(ChooseLayoutStyle(c.requested, c.terminal, {}, 320, 200, c.consoleFont), c.expected)
         << static_cast<int>(c.requested) << " at " << c.terminal.columns << "x" << c.terminal.rows;
   }
   const struct {
@@ -293,18 +293,18 @@ TEST(CellPicture, WhereEveryPixelFitsEverySubCellShowsItsPixelAndRepeatsAreEven)
   const std::vector<std::uint8_t> anyColour = RandomPixels(320, 200, all, 16);
   const std::vector<std::uint8_t> twoColours = RandomPixels(320, 200, two, 2);
   const struct {
-    CellEncoding encoding;
+    LayoutStyle encoding;
     TerminalSize terminal;
     const std::vector<std::uint8_t>& pixels;  // two colours where a cell has only two
   } cases[] = {
-      {CellEncoding::kHalfBlock, {320, 120}, anyColour},
-      {CellEncoding::kHalfBlock, {331, 125}, anyColour},
-      {CellEncoding::kHalfBlock, {401, 160}, anyColour},
-      {CellEncoding::kQuadrant, {267, 100}, twoColours},
-      {CellEncoding::kQuadrant, {300, 113}, twoColours},
-      {CellEncoding::kBraille, {160, 60}, twoColours},
-      {CellEncoding::kBraille, {213, 80}, twoColours},
-      {CellEncoding::kAscii, {533, 200}, anyColour},
+      {LayoutStyle::kHalfBlock, {320, 120}, anyColour},
+      {LayoutStyle::kHalfBlock, {331, 125}, anyColour},
+      {LayoutStyle::kHalfBlock, {401, 160}, anyColour},
+      {LayoutStyle::kQuadrant, {267, 100}, twoColours},
+      {LayoutStyle::kQuadrant, {300, 113}, twoColours},
+      {LayoutStyle::kBraille, {160, 60}, twoColours},
+      {LayoutStyle::kBraille, {213, 80}, twoColours},
+      {LayoutStyle::kAscii, {533, 200}, anyColour},
   };
   for (const auto& c : cases) {
     const Layout layout = PlaceCellPicture(c.terminal, {}, 320, 200, c.encoding);
@@ -324,7 +324,7 @@ TEST(CellPicture, WhereEveryPixelFitsEverySubCellShowsItsPixelAndRepeatsAreEven)
         if (y == 0) ++columnsOf[static_cast<std::size_t>(px)];
         const Cell& cell = CellAt(grid, x / sub.across, y / sub.down);
         const int k = (y % sub.down) * sub.across + x % sub.across;
-        const CellColour shown = c.encoding == CellEncoding::kAscii && cell.glyph == U' '
+        const CellColour shown = c.encoding == LayoutStyle::kAscii && cell.glyph == U' '
                                      ? 0
                                      : SubCellColour(cell, c.encoding, k);
         wrong += shown != c.pixels[static_cast<std::size_t>(py * 320 + px)];
@@ -362,7 +362,7 @@ TEST(CellPicture, ACellOverPixelsOfOneColourShowsExactlyThatColour) {
     }
     return std::pair{cell * length / cells, ((cell + 1) * length - 1) / cells + 1};
   };
-  for (const CellEncoding encoding : kStyles) {
+  for (const LayoutStyle encoding : kStyles) {
     for (const TerminalSize terminal : {TerminalSize{40, 12}, TerminalSize{80, 24},
                                         TerminalSize{150, 50}, TerminalSize{330, 125}}) {
       const Layout layout = PlaceCellPicture(terminal, {}, 320, 200, encoding);
@@ -382,7 +382,7 @@ TEST(CellPicture, ACellOverPixelsOfOneColourShowsExactlyThatColour) {
           if (!one) continue;
           ++pure;
           const Cell& cell = CellAt(grid, column, row);
-          const Cell expected = encoding == CellEncoding::kAscii
+          const Cell expected = encoding == LayoutStyle::kAscii
                                     ? (colour == 0 ? Cell{U' ', 0, 0} : Cell{U'#', colour, 0})
                                     : Cell{U' ', colour, colour};
           ASSERT_EQ(cell, expected) << NameOf(encoding) << " at " << terminal.columns << "x"
@@ -406,31 +406,31 @@ TEST(CellPicture, TheGlyphsAndColoursOfAFewCells) {
       // colour gets as many halves as its area, rounded by the dither: black's half a half
       // up to one (the top), yellow's down to none.
       {"half block over three colours",
-       {CellEncoding::kHalfBlock, 0, 0, 1, 1},
+       {LayoutStyle::kHalfBlock, 0, 0, 1, 1},
        4,
        {14, 14, 0, 0, 9, 9, 9, 9},
        {U'\u2580', 0, 9}},
       // A 4×4 frame in one quadrant cell: yellow on top, light blue and black below. Yellow
       // has the most area and keeps its half; black takes the rest, light blue's too.
       {"quadrants",
-       {CellEncoding::kQuadrant, 0, 0, 1, 1},
+       {LayoutStyle::kQuadrant, 0, 0, 1, 1},
        4,
        {14, 14, 14, 14, 14, 14, 14, 14, 9, 0, 0, 0, 9, 0, 0, 0},
        {U'\u2580', 14, 0}},
       // Every pixel a dot: yellow down the left; black with one light blue pixel on the right.
       {"braille",
-       {CellEncoding::kBraille, 0, 0, 1, 1},
+       {LayoutStyle::kBraille, 0, 0, 1, 1},
        2,
        {14, 0, 14, 0, 14, 0, 14, 9},
        {U'\u2847', 14, 0}},
       // Three dots of light blue on black: the dots are the smaller part.
       {"braille, fewer dots than background",
-       {CellEncoding::kBraille, 0, 0, 1, 1},
+       {LayoutStyle::kBraille, 0, 0, 1, 1},
        2,
        {0, 9, 0, 9, 0, 9, 0, 0},
        {U'\u2838', 9, 0}},
       // Three quarters yellow: yellow.
-      {"ascii", {CellEncoding::kAscii, 0, 0, 1, 1}, 4, {14, 0, 14, 14}, {U'#', 14, 0}},
+      {"ascii", {LayoutStyle::kAscii, 0, 0, 1, 1}, 4, {14, 0, 14, 14}, {U'#', 14, 0}},
   };
   for (const auto& c : cases) {
     const int height = static_cast<int>(c.pixels.size()) / c.width_px;
@@ -478,23 +478,23 @@ TEST(CellPicture, InTwentyFourBitColourAMazeShowsOnlyThePalettesExactColours) {
   constexpr std::uint32_t kLightBlue = 0x5555FF;
   constexpr std::uint32_t kBlack = 0x000000;
   const struct {
-    CellEncoding encoding;
+    LayoutStyle encoding;
     TerminalSize terminal;
   } cases[] = {
       // A common window, one where every pixel nearly fits, and a small one.
-      {CellEncoding::kHalfBlock, {100, 30}}, {CellEncoding::kHalfBlock, {300, 110}},
-      {CellEncoding::kQuadrant, {100, 30}},  {CellEncoding::kQuadrant, {40, 12}},
-      {CellEncoding::kBraille, {100, 30}},   {CellEncoding::kBraille, {150, 55}},
-      {CellEncoding::kAscii, {100, 30}},     {CellEncoding::kAscii, {200, 60}},
+      {LayoutStyle::kHalfBlock, {100, 30}}, {LayoutStyle::kHalfBlock, {300, 110}},
+      {LayoutStyle::kQuadrant, {100, 30}},  {LayoutStyle::kQuadrant, {40, 12}},
+      {LayoutStyle::kBraille, {100, 30}},   {LayoutStyle::kBraille, {150, 55}},
+      {LayoutStyle::kAscii, {100, 30}},     {LayoutStyle::kAscii, {200, 60}},
   };
-  const RenderStyle trueColour{ColourMode::TrueColour};
+  const CellEncoderStyle trueColour{ColourMode::TrueColour};
   for (const double at_s : {8.0, 20.0}) {
     const Image& maze = MazeAt(at_s);
     for (const auto& c : cases) {
       const Layout layout = PlaceCellPicture(c.terminal, {}, 320, 200, c.encoding);
       const CellGrid grid = DrawCellPicture({320, 200, maze.pixels}, layout, {});
       const std::map<std::uint32_t, int> colours = TrueColoursSet(
-          RenderFrame(nullptr, grid, layout.originColumn, layout.originRow, trueColour));
+          EncodeCellFrame(nullptr, grid, layout.originColumn, layout.originRow, trueColour));
       std::string shown;
       for (const auto& [colour, times] : colours) {
         char text[32];
@@ -544,7 +544,7 @@ TEST(CellPicture, EachColoursShareStaysWithinFivePointsOfTheScreensAtEverySize) 
                                 {320, 120}, {400, 150}, {30, 40},  {50, 100}, {100, 100}};
   for (const Screen& screen : screens) {
     const Shares real = testing_support::ScreenShares(screen.pixels);
-    for (const CellEncoding encoding : kStyles) {
+    for (const LayoutStyle encoding : kStyles) {
       for (const TerminalSize size : sizes) {
         const Layout layout = PlaceCellPicture(size, {}, 320, 200, encoding);
         const Shares shown =
@@ -554,7 +554,7 @@ TEST(CellPicture, EachColoursShareStaysWithinFivePointsOfTheScreensAtEverySize) 
             << size.rows << ": black " << 100 * shown.black << " for " << 100 * real.black
             << ", light blue " << 100 * shown.lightBlue << " for " << 100 * real.lightBlue
             << ", yellow " << 100 * shown.yellow << " for " << 100 * real.yellow;
-        if (screen.name.starts_with("maze") && encoding == CellEncoding::kQuadrant &&
+        if (screen.name.starts_with("maze") && encoding == LayoutStyle::kQuadrant &&
             (size == TerminalSize{80, 24} || size == TerminalSize{120, 40})) {
           std::printf(
               "%s, %dx%d window, %s: yellow %.1f%% (screen %.1f%%), light blue "

@@ -12,10 +12,10 @@ TEST(Layout, TextIsOneCellPerCharacterCutWhenTheTerminalIsSmaller) {
     int rows;
     Layout expected;
   } cases[] = {
-      {{80, 25}, 80, 25, {CellEncoding::kText, 0, 0, 80, 25}},
-      {{100, 30}, 80, 25, {CellEncoding::kText, 10, 2, 80, 25}},
-      {{80, 25}, 40, 25, {CellEncoding::kText, 20, 0, 40, 25}},
-      {{60, 20}, 80, 25, {CellEncoding::kText, 0, 0, 60, 20}},
+      {{80, 25}, 80, 25, {LayoutStyle::kText, 0, 0, 80, 25}},
+      {{100, 30}, 80, 25, {LayoutStyle::kText, 10, 2, 80, 25}},
+      {{80, 25}, 40, 25, {LayoutStyle::kText, 20, 0, 40, 25}},
+      {{60, 20}, 80, 25, {LayoutStyle::kText, 0, 0, 60, 20}},
       {{19, 25}, 80, 25, {}},
       {{80, 4}, 80, 25, {}},
   };

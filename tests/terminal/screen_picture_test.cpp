@@ -23,25 +23,25 @@ TEST(CellFrame, WhereEveryPixelFitsAPixelLandsInItsOwnSubCells) {
   const struct {
     TerminalSize terminal;
     CellStyle style;
-    CellEncoding encoding;
+    LayoutStyle encoding;
     int column;  // of the cell with the pixel, within the picture
     int row;
     Cell cell;
   } cases[] = {
       // 330 × 124 cells of 1×2 sub-cells for 320 × 200 pixels: x 5 is sub-cell column 5,
       // y 3 sub-cell row 3, the lower half of cell row 1.
-      {{330, 125}, CellStyle::Auto, CellEncoding::kHalfBlock, 5, 1, {U'\u2580', 0, 14}},
+      {{330, 125}, CellStyle::Auto, LayoutStyle::kHalfBlock, 5, 1, {U'\u2580', 0, 14}},
       // 267 × 100 cells of 2×2: x 5 is sub-cell columns 8 and 9, the bottom of cell (4, 1).
-      {{267, 100}, CellStyle::Quadrant, CellEncoding::kQuadrant, 4, 1, {U'\u2584', 14, 0}},
+      {{267, 100}, CellStyle::Quadrant, LayoutStyle::kQuadrant, 4, 1, {U'\u2584', 14, 0}},
       // 160 × 60 cells of 2×4: x 5 is the right column of cell 2, y 3 its bottom dot: dot 8.
-      {{160, 60}, CellStyle::Braille, CellEncoding::kBraille, 2, 0, {U'\u2880', 14, 0}},
-      {{533, 200}, CellStyle::Ascii, CellEncoding::kAscii, 8, 3, {U'#', 14, 0}},
+      {{160, 60}, CellStyle::Braille, LayoutStyle::kBraille, 2, 0, {U'\u2880', 14, 0}},
+      {{533, 200}, CellStyle::Ascii, LayoutStyle::kAscii, 8, 3, {U'#', 14, 0}},
   };
   for (const auto& c : cases) {
     CellPictureSettings settings;
     settings.cells = c.style;
     const CellFrame picture = CellFrameOfScreen(machine, c.terminal, settings);
-    ASSERT_EQ(picture.layout.encoding, c.encoding) << c.terminal.columns;
+    ASSERT_EQ(picture.layout.style, c.encoding) << c.terminal.columns;
     EXPECT_EQ(CellAt(picture.cells, c.column, c.row), c.cell) << c.terminal.columns;
     int drawn = 0;
     for (const Cell& cell : picture.cells.cells)
@@ -49,7 +49,7 @@ TEST(CellFrame, WhereEveryPixelFitsAPixelLandsInItsOwnSubCells) {
     EXPECT_EQ(drawn, 1) << c.terminal.columns;
   }
   const CellFrame small = CellFrameOfScreen(machine, {19, 12});
-  EXPECT_EQ(small.layout.encoding, CellEncoding::kTooSmall);
+  EXPECT_EQ(small.layout.style, LayoutStyle::kTooSmall);
   EXPECT_TRUE(small.cells.cells.empty());
 }
 
@@ -61,7 +61,7 @@ TEST(CellFrame, TextShowsTheActivePageWithTheCursorOnlyWhenVisible) {
   config.startCursor = {2, 3};
   pc::Machine machine = Booted(config);
   const CellFrame picture = CellFrameOfScreen(machine, {80, 25});
-  EXPECT_EQ(picture.layout, (Layout{CellEncoding::kText, 20, 0, 40, 25}));
+  EXPECT_EQ(picture.layout, (Layout{LayoutStyle::kText, 20, 0, 40, 25}));
   EXPECT_EQ(CellAt(picture.cells, 0, 0), (Cell{U'H', 14, 1}));
   EXPECT_EQ(CellAt(picture.cells, 1, 0), (Cell{U'i', 15, 4}));
   EXPECT_EQ(CellAt(picture.cells, 2, 0), (Cell{U'\u2665', 7, 0}));
@@ -120,7 +120,7 @@ TEST(CellFrame, UpdateCellFrameMatchesAFreshFrameFrameAfterFrame) {
   // Back to text: a text picture, every row flagged.
   pc::SetVideoMode(machine.memory, machine.display, pc::kMode80x25);
   const CellFrame& text = UpdateCellFrame(cache, machine, {100, 30});
-  EXPECT_EQ(text.layout.encoding, CellEncoding::kText);
+  EXPECT_EQ(text.layout.style, LayoutStyle::kText);
   EXPECT_EQ(cache.changedRows, std::vector<std::uint8_t>(25, 1));
 }
 

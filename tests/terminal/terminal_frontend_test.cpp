@@ -450,7 +450,7 @@ class AnsweringTerminalTest : public TerminalFrontendTest {
       Type(reply + "\x1b[0n");
     });
     TerminalStartOptions picture;
-    picture.pixels = pixels;
+    picture.protocol = pixels;
     picture.environment = TerminalEnvironment{"xterm-kitty", "", false};
     std::string error;
     const bool started = StartTerminalFrontend(frontend_, {pty_.slavePath, false}, error, picture);
@@ -469,7 +469,7 @@ TEST_F(AnsweringTerminalTest, RepliesChooseThePictureAndKeysAmongThemAreReadInOr
   StartAnswered("a" + std::string(kKittyReplies.substr(0, 12)) + "b\x1b[A" +
                 std::string(kKittyReplies.substr(12)) + "c");
   EXPECT_EQ(asked_.substr(asked_.size() - SecondQueries().size()), SecondQueries());
-  EXPECT_EQ(frontend_.maker.pixels, PixelProtocol::Kitty);
+  EXPECT_EQ(frontend_.maker.protocol, PixelProtocol::Kitty);
   EXPECT_EQ(frontend_.maker.kitty.update, KittyUpdate::FrameEdit);
   EXPECT_EQ(frontend_.maker.style.colourMode, ColourMode::TrueColour);  // no COLORTERM needed
   EXPECT_EQ(CellSizeNow(frontend_), (CellSize{9, 20}));
@@ -517,7 +517,7 @@ TEST_F(AnsweringTerminalTest, KeysTypedDuringTheQueriesAndNotUsedStayForTheShell
 TEST_F(AnsweringTerminalTest, ASilentTerminalGetsCellsAndKeysTypedInTheWaitAreKept) {
   StartAnswered("q");
   EXPECT_FALSE(frontend_.answers.answered);
-  EXPECT_EQ(frontend_.maker.pixels, PixelProtocol::Cells);
+  EXPECT_EQ(frontend_.maker.protocol, PixelProtocol::Cells);
   EXPECT_EQ(NextKey(), 0x1071);
 }
 

@@ -450,7 +450,7 @@ TEST_F(TerminalRun, ThePictureInThePaneKeepsTheScreensColourShares) {
     for (std::string line; std::getline(in, line);)
       lines.push_back(line);
     const host::terminal::Layout layout = host::terminal::PlaceCellPicture(
-        {measured.columns, measured.rows}, {}, 320, 200, host::terminal::CellEncoding::kQuadrant);
+        {measured.columns, measured.rows}, {}, 320, 200, host::terminal::LayoutStyle::kQuadrant);
     const host::terminal::CellGrid cells =
         CellsOfCapture(lines, layout.originColumn, layout.originRow, layout.columns, layout.rows);
     // In 24-bit colour too, every colour shown is one of the palette's, exactly.

@@ -73,12 +73,12 @@ TEST(Encode, TextPageIsCutToTheLayout) {
     }
   }
   const TextPage page{80, 25, cells};
-  const CellGrid cut = TextPageCells({CellEncoding::kText, 0, 0, 60, 20}, page);
+  const CellGrid cut = TextPageCells({LayoutStyle::kText, 0, 0, 60, 20}, page);
   ASSERT_EQ(cut.columns, 60);
   ASSERT_EQ(cut.rows, 20);
   EXPECT_EQ(At(cut, 59, 19), (Cell{U'T', 59 % 16, 0}));
   EXPECT_EQ(At(cut, 0, 1), (Cell{U'B', 0, 0}));
-  EXPECT_TRUE(TextPageCells({CellEncoding::kBraille, 0, 0, 60, 20}, page).cells.empty());
+  EXPECT_TRUE(TextPageCells({LayoutStyle::kBraille, 0, 0, 60, 20}, page).cells.empty());
 }
 
 }  // namespace

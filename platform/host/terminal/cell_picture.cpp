@@ -173,20 +173,20 @@ void BalancedColours(const Histogram* histograms, int count, std::uint32_t total
 }
 
 // A cell from its sub-cells' colours (at most two different ones).
-Cell MakeCell(CellEncoding encoding, const CellColour* colour, int count,
+Cell MakeCell(LayoutStyle encoding, const CellColour* colour, int count,
               const pc::Palette& palette) {
   bool single = true;
   for (int k = 1; k < count; ++k)
     single &= colour[k] == colour[0];
   switch (encoding) {
-    case CellEncoding::kHalfBlock:
+    case LayoutStyle::kHalfBlock:
       if (single) return {U' ', colour[0], colour[0]};
       return {kUpperHalfBlock, colour[0], colour[1]};
-    case CellEncoding::kAscii:
+    case LayoutStyle::kAscii:
       if (colour[0] == 0) return {U' ', 0, 0};
       return {U'#', colour[0], 0};
-    case CellEncoding::kQuadrant:
-    case CellEncoding::kBraille: {
+    case LayoutStyle::kQuadrant:
+    case LayoutStyle::kBraille: {
       if (single) return {U' ', colour[0], colour[0]};
       CellColour other = colour[0];
       int first = 0;  // sub-cells in colour[0]
@@ -207,15 +207,15 @@ Cell MakeCell(CellEncoding encoding, const CellColour* colour, int count,
       unsigned pattern = 0;
       for (int k = 0; k < count; ++k) {
         if (colour[k] != foreground) continue;
-        pattern |= encoding == CellEncoding::kQuadrant ? 1u << k
-                                                       : kBrailleBits[static_cast<std::size_t>(k)];
+        pattern |= encoding == LayoutStyle::kQuadrant ? 1u << k
+                                                      : kBrailleBits[static_cast<std::size_t>(k)];
       }
       const char32_t glyph =
-          encoding == CellEncoding::kQuadrant ? kQuadrantGlyphs[pattern] : kBrailleBlank + pattern;
+          encoding == LayoutStyle::kQuadrant ? kQuadrantGlyphs[pattern] : kBrailleBlank + pattern;
       return {glyph, foreground, background};
     }
-    case CellEncoding::kTooSmall:
-    case CellEncoding::kText:
+    case LayoutStyle::kTooSmall:
+    case LayoutStyle::kText:
       break;
   }
   return {};
@@ -224,12 +224,12 @@ Cell MakeCell(CellEncoding encoding, const CellColour* colour, int count,
 // The colours of one cell's sub-cells (see the header).
 void PaletteColours(const Sampler& sampler, const std::array<Histogram, kMostSubCells>& histograms,
                     int count, int column, int row, std::array<CellColour, kMostSubCells>& colour) {
-  const CellEncoding encoding = sampler.layout.encoding;
+  const LayoutStyle encoding = sampler.layout.style;
   const SubCells sub = sampler.sub;
   const std::uint32_t total = sampler.total;
   const auto subColumn = [&](int k) { return column * sub.across + k % sub.across; };
   const auto subRow = [&](int k) { return row * sub.down + k / sub.across; };
-  if (encoding == CellEncoding::kHalfBlock) {
+  if (encoding == LayoutStyle::kHalfBlock) {
     // Two sub-cells, each of any colour.
     BalancedColours(histograms.data(), count, total, ThresholdAt(column, row), colour.data());
     return;
@@ -296,7 +296,7 @@ Cell DrawCell(const Sampler& sampler, int column, int row) {
   }
   std::array<CellColour, kMostSubCells> colour{};
   PaletteColours(sampler, histograms, count, column, row, colour);
-  return MakeCell(sampler.layout.encoding, colour.data(), count, sampler.colours.palette);
+  return MakeCell(sampler.layout.style, colour.data(), count, sampler.colours.palette);
 }
 
 // Ascii cells, `count` of them from `column` on: one sub-cell each, taken
@@ -310,35 +310,35 @@ void DrawAsciiCells(const Sampler& sampler, int column, int row, int count, Cell
                   colour.data());
   for (int i = 0; i < count; ++i) {
     CellAt(grid, column + i, row) = MakeCell(
-        CellEncoding::kAscii, &colour[static_cast<std::size_t>(i)], 1, sampler.colours.palette);
+        LayoutStyle::kAscii, &colour[static_cast<std::size_t>(i)], 1, sampler.colours.palette);
   }
 }
 
-bool DrawsPixels(CellEncoding encoding) {
+bool DrawsPixels(LayoutStyle encoding) {
   return SubCellsOf(encoding).across > 0;
 }
 
 }  // namespace
 
-SubCells SubCellsOf(CellEncoding encoding) {
+SubCells SubCellsOf(LayoutStyle encoding) {
   switch (encoding) {
-    case CellEncoding::kHalfBlock:
+    case LayoutStyle::kHalfBlock:
       return {1, 2};
-    case CellEncoding::kQuadrant:
+    case LayoutStyle::kQuadrant:
       return {2, 2};
-    case CellEncoding::kBraille:
+    case LayoutStyle::kBraille:
       return {2, 4};
-    case CellEncoding::kAscii:
+    case LayoutStyle::kAscii:
       return {1, 1};
-    case CellEncoding::kTooSmall:
-    case CellEncoding::kText:
+    case LayoutStyle::kTooSmall:
+    case LayoutStyle::kText:
       break;
   }
   return {};
 }
 
 Layout PlaceCellPicture(TerminalSize terminal, CellSize cell, int frameWidth_px, int frameHeight_px,
-                        CellEncoding encoding) {
+                        LayoutStyle encoding) {
   if (TooSmall(terminal) || frameWidth_px <= 0 || frameHeight_px <= 0 || !DrawsPixels(encoding)) {
     return {};
   }
@@ -366,31 +366,31 @@ Layout PlaceCellPicture(TerminalSize terminal, CellSize cell, int frameWidth_px,
 }
 
 bool EveryPixelFits(const Layout& layout, int frameWidth_px, int frameHeight_px) {
-  const SubCells sub = SubCellsOf(layout.encoding);
+  const SubCells sub = SubCellsOf(layout.style);
   return sub.across > 0 && layout.columns * sub.across >= frameWidth_px &&
          layout.rows * sub.down >= frameHeight_px;
 }
 
-CellEncoding ChooseCellEncoding(CellStyle requested, TerminalSize terminal, CellSize cell,
-                                int frameWidth_px, int frameHeight_px, bool consoleFont) {
+LayoutStyle ChooseLayoutStyle(CellStyle requested, TerminalSize terminal, CellSize cell,
+                              int frameWidth_px, int frameHeight_px, bool consoleFont) {
   switch (requested) {
     case CellStyle::HalfBlock:
-      return CellEncoding::kHalfBlock;
+      return LayoutStyle::kHalfBlock;
     case CellStyle::Quadrant:
-      return CellEncoding::kQuadrant;
+      return LayoutStyle::kQuadrant;
     case CellStyle::Braille:
-      return CellEncoding::kBraille;
+      return LayoutStyle::kBraille;
     case CellStyle::Ascii:
-      return CellEncoding::kAscii;
+      return LayoutStyle::kAscii;
     case CellStyle::Auto:
       break;
   }
   const Layout halves =
-      PlaceCellPicture(terminal, cell, frameWidth_px, frameHeight_px, CellEncoding::kHalfBlock);
+      PlaceCellPicture(terminal, cell, frameWidth_px, frameHeight_px, LayoutStyle::kHalfBlock);
   if (consoleFont || EveryPixelFits(halves, frameWidth_px, frameHeight_px)) {
-    return CellEncoding::kHalfBlock;
+    return LayoutStyle::kHalfBlock;
   }
-  return CellEncoding::kQuadrant;
+  return LayoutStyle::kQuadrant;
 }
 
 bool ConsoleFont(const char* term, const char* ttyPath) {
@@ -406,7 +406,7 @@ bool ConsoleFont(const char* term, const char* ttyPath) {
 
 CellGrid DrawCellPicture(const PixelFrame& frame, const Layout& layout,
                          const CellColours& colours) {
-  if (!DrawsPixels(layout.encoding) || layout.columns <= 0 || layout.rows <= 0) return {};
+  if (!DrawsPixels(layout.style) || layout.columns <= 0 || layout.rows <= 0) return {};
   CellGrid grid = MakeCellGrid(layout.columns, layout.rows);
   DrawCellRows(frame, layout, colours, 0, layout.rows, grid);
   return grid;
@@ -414,7 +414,7 @@ CellGrid DrawCellPicture(const PixelFrame& frame, const Layout& layout,
 
 void DrawCellRows(const PixelFrame& frame, const Layout& layout, const CellColours& colours,
                   int firstRow, int endRow, CellGrid& grid) {
-  const SubCells sub = SubCellsOf(layout.encoding);
+  const SubCells sub = SubCellsOf(layout.style);
   if (sub.across == 0 || frame.width_px <= 0 || frame.height_px <= 0) return;
   if (grid.columns != layout.columns || grid.rows != layout.rows) return;
   Sampler sampler{
@@ -428,7 +428,7 @@ void DrawCellRows(const PixelFrame& frame, const Layout& layout, const CellColou
   firstRow = std::max(firstRow, 0);
   endRow = std::min(endRow, layout.rows);
   for (int row = firstRow; row < endRow; ++row) {
-    if (layout.encoding == CellEncoding::kAscii) {
+    if (layout.style == LayoutStyle::kAscii) {
       for (int column = 0; column < layout.columns; column += kMostFree) {
         DrawAsciiCells(sampler, column, row, std::min(kMostFree, layout.columns - column), grid);
       }
@@ -441,7 +441,7 @@ void DrawCellRows(const PixelFrame& frame, const Layout& layout, const CellColou
 }
 
 PixelRows PixelRowsOfCellRow(const Layout& layout, int frameHeight_px, int row) {
-  const SubCells sub = SubCellsOf(layout.encoding);
+  const SubCells sub = SubCellsOf(layout.style);
   if (sub.down == 0 || row < 0 || row >= layout.rows || frameHeight_px <= 0) return {};
   const int subRows = layout.rows * sub.down;
   return {FirstPixelOf(row * sub.down, subRows, frameHeight_px),

@@ -42,10 +42,10 @@
 #include <cstdint>
 
 #include "platform/host/options.h"
+#include "platform/host/terminal/cell_encoder.h"
 #include "platform/host/terminal/cell_grid.h"
 #include "platform/host/terminal/layout.h"
 #include "platform/host/terminal/pixel_layout.h"
-#include "platform/host/terminal/renderer.h"
 #include "platform/host/terminal/terminal_size.h"
 #include "platform/host/terminal/text_cells.h"
 #include "platform/pc/palette.h"
@@ -58,13 +58,13 @@ struct SubCells {
   int across = 0;
   int down = 0;
 };
-SubCells SubCellsOf(CellEncoding encoding);
+SubCells SubCellsOf(LayoutStyle encoding);
 
 // The picture of a frameWidth_px × frameHeight_px frame in `encoding` (kHalfBlock,
 // kQuadrant, kBraille or kAscii) on a terminal of `terminal` cells of `cell` pixels each
 // (zero: unknown). kTooSmall below kMinimumColumns × kMinimumRows or for an empty frame.
 Layout PlaceCellPicture(TerminalSize terminal, CellSize cell, int frameWidth_px, int frameHeight_px,
-                        CellEncoding encoding);
+                        LayoutStyle encoding);
 
 // Whether every pixel of the frame shows exactly under `layout`: at least as many sub-cells
 // as pixels each way.
@@ -76,8 +76,8 @@ bool EveryPixelFits(const Layout& layout, int frameWidth_px, int frameHeight_px)
 // quadrants. Braille is never chosen for Auto: finer still, but its dots cover only part of
 // their share of the cell, so colours drawn as dots look fainter than their share, and many
 // fonts lack it. An explicit style is what was asked for.
-CellEncoding ChooseCellEncoding(CellStyle requested, TerminalSize terminal, CellSize cell,
-                                int frameWidth_px, int frameHeight_px, bool consoleFont);
+LayoutStyle ChooseLayoutStyle(CellStyle requested, TerminalSize terminal, CellSize cell,
+                              int frameWidth_px, int frameHeight_px, bool consoleFont);
 
 // Whether the terminal is the Linux console (TERM linux, or a virtual console's device):
 // its fonts have the PC's block characters and neither quadrants nor braille.

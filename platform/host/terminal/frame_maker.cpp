@@ -14,12 +14,12 @@ namespace {
 std::optional<PixelPlacement> PixelPlacementFor(const FrameMaker& maker, const pc::Machine& machine,
                                                 TerminalSize size, CellSize cell) {
   const pc::VideoMode& mode = machine.display.mode;
-  if (maker.pixels == PixelProtocol::Cells || maker.pixels == PixelProtocol::Auto ||
+  if (maker.protocol == PixelProtocol::Cells || maker.protocol == PixelProtocol::Auto ||
       !mode.graphics) {
     return std::nullopt;
   }
   // xterm scrolls for a sixel band that begins on the bottom row.
-  const TerminalSize room = maker.pixels == PixelProtocol::Sixel ? SixelRoom(size) : size;
+  const TerminalSize room = maker.protocol == PixelProtocol::Sixel ? SixelRoom(size) : size;
   const PixelPlacement placement = PlacePixels(room, cell, mode.width, mode.height);
   if (!placement.Usable()) return std::nullopt;
   return placement;
@@ -38,7 +38,7 @@ std::string PixelFrameBytes(FrameMaker& maker, const pc::Machine& machine,
                       drawn.pixels.size() == display.pixels.size();
   // Over the frame before: the changes in several small images where one around them all
   // would carry mostly pixels that did not change.
-  const PixelProtocolRow* protocol = PixelProtocolOf(maker.pixels);
+  const PixelProtocolRow* protocol = PixelProtocolOf(maker.protocol);
   const ImageCost cost = protocol != nullptr ? protocol->cost : kItermImageCost;
   std::uint64_t changedPixels = 0;
   const std::vector<PixelRect> rects =
@@ -61,7 +61,7 @@ std::string PixelFrameBytes(FrameMaker& maker, const pc::Machine& machine,
   const bool transparent =
       shows.incremental && !maker.opaqueFrames && protocol != nullptr && protocol->canBeTransparent;
   const PixelFrame* before = transparent ? &shown : nullptr;
-  switch (maker.pixels) {
+  switch (maker.protocol) {
     case PixelProtocol::Kitty:
       body += EncodeKittyRects(frame, palette, placement, rects, maker.kitty, before);
       break;
@@ -91,19 +91,19 @@ std::string CellFrameBytes(FrameMaker& maker, const pc::Machine& machine, Termin
   settings.colours = {maker.style.palette};
   settings.cell = cell;
   const CellFrame& picture = UpdateCellFrame(maker.cellCache, machine, size, settings);
-  shows.notice = picture.layout.encoding == CellEncoding::kTooSmall;
+  shows.notice = picture.layout.style == LayoutStyle::kTooSmall;
   shows.incremental = maker.screenKnown && !maker.noticeShown && !maker.pixelsShown &&
                       maker.layout == picture.layout;
   std::string bytes;
   if (shows.notice) {
-    if (!maker.screenKnown || !maker.noticeShown || maker.pixelsShown) bytes = RenderNotice(size);
+    if (!maker.screenKnown || !maker.noticeShown || maker.pixelsShown) bytes = EncodeNotice(size);
   } else {
-    bytes =
-        shows.incremental
-            ? RenderChangedRows(maker.shown, picture.cells, maker.cellCache.changedRows,
-                                picture.layout.originColumn, picture.layout.originRow, maker.style)
-            : RenderFrame(nullptr, picture.cells, picture.layout.originColumn,
-                          picture.layout.originRow, maker.style);
+    bytes = shows.incremental
+                ? EncodeChangedCellRows(maker.shown, picture.cells, maker.cellCache.changedRows,
+                                        picture.layout.originColumn, picture.layout.originRow,
+                                        maker.style)
+                : EncodeCellFrame(nullptr, picture.cells, picture.layout.originColumn,
+                                  picture.layout.originRow, maker.style);
   }
   // Kitty images stay over the cells until deleted.
   if (!shows.incremental && !bytes.empty()) bytes.insert(0, DeleteKitty(maker.kitty));
@@ -132,13 +132,13 @@ void KeepShown(FrameMaker& maker, const CellGrid& cells, bool onlyChangedRows) {
 
 }  // namespace
 
-void StartFrameMaker(FrameMaker& maker, PixelProtocol pixels, CellStyle cells,
+void StartFrameMaker(FrameMaker& maker, PixelProtocol protocol, CellStyle cells,
                      const TerminalAnswers& answers, const TerminalQuirks& quirks,
                      bool consoleFont) {
-  maker.pixels = pixels;
+  maker.protocol = protocol;
   maker.opaqueFrames = quirks.opaqueFrames;
   // kitty itself edits its images in place; others with its protocol get tiles.
-  if (pixels == PixelProtocol::Kitty) {
+  if (protocol == PixelProtocol::Kitty) {
     maker.kitty.update =
         answers.version.starts_with("kitty(") ? KittyUpdate::FrameEdit : KittyUpdate::Tiles;
   }
@@ -151,7 +151,7 @@ void StartFrameMaker(FrameMaker& maker, PixelProtocol pixels, CellStyle cells,
 }
 
 std::string_view PictureErase(const FrameMaker& maker) {
-  switch (maker.pixels) {
+  switch (maker.protocol) {
     case PixelProtocol::Kitty:  // the images, all on this screen (the alternate one), and data
       return kKittyErase;
     case PixelProtocol::Sixel:  // the cells that hold the images
@@ -174,7 +174,7 @@ MadeFrame MakeFrame(FrameMaker& maker, const pc::Machine& machine, TerminalSize 
   MadeFrame made;
   made.shows.changes = machine.display.changes;
   if (const auto placement = PixelPlacementFor(maker, machine, size, cell)) {
-    made.shows.pixels = true;
+    made.shows.realPixels = true;
     made.bytes = PixelFrameBytes(maker, machine, *placement, made.shows);
   } else {
     made.bytes = CellFrameBytes(maker, machine, size, cell, made.shows);
@@ -185,8 +185,8 @@ MadeFrame MakeFrame(FrameMaker& maker, const pc::Machine& machine, TerminalSize 
 void FrameShown(FrameMaker& maker, const FrameShows& shows) {
   maker.screenKnown = true;
   maker.shownChanges = shows.changes;
-  maker.pixelsShown = shows.pixels;
-  if (shows.pixels) {
+  maker.pixelsShown = shows.realPixels;
+  if (shows.realPixels) {
     maker.noticeShown = false;
     std::swap(maker.pixelsDrawn, maker.pixelsMade);
     return;

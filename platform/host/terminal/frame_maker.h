@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "platform/host/options.h"
+#include "platform/host/terminal/cell_encoder.h"
 #include "platform/host/terminal/cell_grid.h"
 #include "platform/host/terminal/kitty_encoder.h"
 #include "platform/host/terminal/layout.h"
 #include "platform/host/terminal/pixel_layout.h"
-#include "platform/host/terminal/renderer.h"
 #include "platform/host/terminal/screen_picture.h"
 #include "platform/host/terminal/sixel_encoder.h"
 #include "platform/host/terminal/terminal_queries.h"
@@ -34,7 +34,7 @@ struct PlacedPixelFrame {
 struct FrameShows {
   bool incremental = false;   // drawn over the frame before, not from a cleared screen
   bool notice = false;        // the notice that the terminal is too small
-  bool pixels = false;        // a frame in real pixels (FrameMaker::pixelsMade)
+  bool realPixels = false;    // a frame in real pixels (FrameMaker::pixelsMade)
   std::uint64_t changes = 0;  // the display's change count it shows
   // An incremental frame in real pixels: the frame pixels that changed, and its bytes.
   std::uint64_t changedPixels = 0;
@@ -42,12 +42,12 @@ struct FrameShows {
 };
 
 struct FrameMaker {
-  PixelProtocol pixels = PixelProtocol::Cells;  // how graphics modes are drawn (never Auto)
-  SixelLimits sixel{};                          // what the terminal said of its sixel images
+  PixelProtocol protocol = PixelProtocol::Cells;  // how graphics modes are drawn (never Auto)
+  SixelLimits sixel{};                            // what the terminal said of its sixel images
   // Each changed rectangle painted whole: the terminal cannot be trusted with transparent
   // pixels (TerminalQuirks::opaqueFrames).
   bool opaqueFrames = false;
-  RenderStyle style{};
+  CellEncoderStyle style{};
   CellPictureSettings cellSettings{};  // graphics modes in cells (the colours follow `style`)
   // What the terminal shows. Unknown at the start, after a resize and after a cut frame:
   // the next frame then draws everything.
@@ -67,7 +67,7 @@ struct FrameMaker {
 
 // Sets the maker up for a terminal that draws graphics modes as `pixels` (never Auto) or in
 // cells of `cells`, as it answered and with its quirks; `consoleFont`: the Linux console's.
-void StartFrameMaker(FrameMaker& maker, PixelProtocol pixels, CellStyle cells,
+void StartFrameMaker(FrameMaker& maker, PixelProtocol protocol, CellStyle cells,
                      const TerminalAnswers& answers, const TerminalQuirks& quirks,
                      bool consoleFont);
 // What takes the maker's picture off the screen however the run ends (TtySession's

@@ -5,8 +5,10 @@
 
 namespace host::terminal {
 
-// How the screen becomes cells. New ways to draw (sixel, kitty graphics) join this list.
-enum class CellEncoding {
+// How the screen becomes cells: the cell style chosen for a graphics mode (CellStyle, with
+// Auto settled), a text page's own cells, or nothing when too little fits. Real pixels
+// (sixel, kitty graphics, iTerm2 images) are placed by pixel_layout.h instead.
+enum class LayoutStyle {
   kTooSmall,   // nothing useful fits: show a notice instead
   kHalfBlock,  // pixels in cells (cell_picture.h): ▀ or a space, 1×2 sub-cells a cell
   kQuadrant,  // pixels in cells: the quadrant blocks ▘▝▀▖▌▞▛▗▚▐▜▄▙▟, 2×2 sub-cells
@@ -28,7 +30,7 @@ inline constexpr int kMostColumns = 1536;
 inline constexpr int kMostRows = 540;
 
 struct Layout {
-  CellEncoding encoding = CellEncoding::kTooSmall;
+  LayoutStyle style = LayoutStyle::kTooSmall;
   // The picture's top-left cell on the terminal (0-based) and its size in cells.
   int originColumn = 0;
   int originRow = 0;

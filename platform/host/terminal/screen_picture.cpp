@@ -13,8 +13,8 @@ namespace {
 Layout LayoutOf(const pc::VideoMode& mode, TerminalSize terminal,
                 const CellPictureSettings& settings) {
   if (!mode.graphics) return ChooseTextLayout(terminal, mode.columns, mode.rows);
-  const CellEncoding encoding = ChooseCellEncoding(settings.cells, terminal, settings.cell,
-                                                   mode.width, mode.height, settings.consoleFont);
+  const LayoutStyle encoding = ChooseLayoutStyle(settings.cells, terminal, settings.cell,
+                                                 mode.width, mode.height, settings.consoleFont);
   return PlaceCellPicture(terminal, settings.cell, mode.width, mode.height, encoding);
 }
 
@@ -32,11 +32,11 @@ const CellFrame& UpdateCellFrame(CellPictureCache& cache, const pc::Machine& mac
   const pc::Display& display = machine.display;
   const pc::VideoMode& mode = display.mode;
   const Layout layout = LayoutOf(mode, terminal, settings);
-  const bool reusable =
-      mode.graphics && cache.graphics && layout.encoding != CellEncoding::kTooSmall &&
-      cache.frame.layout == layout && cache.pixels.size() == display.pixels.size() &&
-      display.pixels.size() ==
-          static_cast<std::size_t>(mode.width) * static_cast<std::size_t>(mode.height);
+  const bool reusable = mode.graphics && cache.graphics && layout.style != LayoutStyle::kTooSmall &&
+                        cache.frame.layout == layout &&
+                        cache.pixels.size() == display.pixels.size() &&
+                        display.pixels.size() == static_cast<std::size_t>(mode.width) *
+                                                     static_cast<std::size_t>(mode.height);
   if (!reusable) {
     cache.frame = CellFrameOfScreen(machine, terminal, settings);
     cache.graphics = mode.graphics;
@@ -82,7 +82,7 @@ CellFrame CellFrameOfScreen(const pc::Machine& machine, TerminalSize terminal,
                                     settings.colours);
     return picture;
   }
-  if (picture.layout.encoding == CellEncoding::kTooSmall) return picture;
+  if (picture.layout.style == LayoutStyle::kTooSmall) return picture;
   const std::vector<std::uint8_t> cells = pc::ActivePageCells(machine.memory, display);
   const pc::CursorPosition cursor = pc::GetCursor(machine.memory);
   picture.cells = TextPageCells(

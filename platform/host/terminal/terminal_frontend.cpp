@@ -7,7 +7,6 @@
 #include <exception>
 
 #include "platform/host/terminal/escapes.h"
-#include "platform/host/terminal/terminal_replies.h"
 #include "platform/host/wall_clock.h"
 
 namespace host::terminal {
@@ -41,7 +40,7 @@ void TakeResize(TerminalFrontend& frontend) {
   CutFrame(frontend);
   frontend.maker.screenKnown = false;
   // Without the kernel's pixel size the cell size is asked for again: a font change moves it.
-  if (frontend.maker.pixels != PixelProtocol::Cells && !frontend.windowPx &&
+  if (frontend.maker.protocol != PixelProtocol::Cells && !frontend.windowPx &&
       frontend.answers.cellWidth_px > 0) {
     frontend.askCellSize = true;
   }
@@ -124,8 +123,8 @@ void DrawScreen(TerminalFrontend& frontend, const pc::Machine& machine, int wait
     made.bytes.insert(0, CellSizeQuery());
     frontend.askCellSize = false;
   }
-  const CellEncoding cells = frontend.maker.cellCache.frame.layout.encoding;
-  if (!made.shows.pixels && cells != CellEncoding::kTooSmall && cells != CellEncoding::kText) {
+  const LayoutStyle cells = frontend.maker.cellCache.frame.layout.style;
+  if (!made.shows.realPixels && cells != LayoutStyle::kTooSmall && cells != LayoutStyle::kText) {
     frontend.cellsDrawn = cells;
   }
   if (made.bytes.empty()) {  // the changes did not change the look
@@ -182,7 +181,7 @@ bool StartTerminalFrontend(TerminalFrontend& frontend, const TtyOptions& options
   frontend.terminal = RecogniseTerminal(frontend.answers, environment);
   frontend.quirks = QuirksOf(frontend.answers, environment);
   frontend.flow.status.homeFirst = frontend.quirks.statusByCursorReport;
-  const PixelProtocol pixels = ChoosePixelProtocol(start.pixels, frontend.answers, environment);
+  const PixelProtocol pixels = ChoosePixelProtocol(start.protocol, frontend.answers, environment);
   StartFrameMaker(frontend.maker, pixels, start.cells, frontend.answers, frontend.quirks,
                   ConsoleFont(std::getenv("TERM"), ttyname(frontend.tty->Fd())));
   // A terminal with no alternate screen (GNU screen without altscreen, as some systems ship

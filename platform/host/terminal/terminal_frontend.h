@@ -41,7 +41,7 @@ struct TerminalCounts {
 
 // How the frontend meets the terminal at the start.
 struct TerminalStartOptions {
-  PixelProtocol pixels = PixelProtocol::Auto;     // --pixels
+  PixelProtocol protocol = PixelProtocol::Auto;   // --pixels
   CellStyle cells = CellStyle::Auto;              // --cells
   int framesPerSecond = kDefaultFramesPerSecond;  // --fps
   // How long the start-up queries wait for their replies; 0 asks nothing (a cell picture,
@@ -77,7 +77,7 @@ struct TerminalFrontend {
   FrameShows goingOut{};  // what the frame in flight (flow.inFlight) shows
   TerminalInput input{};
   // The cells the last picture of a graphics mode in cells was drawn in (kTooSmall: none yet).
-  CellEncoding cellsDrawn = CellEncoding::kTooSmall;
+  LayoutStyle cellsDrawn = LayoutStyle::kTooSmall;
   std::size_t waitingToldOf = 0;  // bytes waiting when WaitForTyping last told of input
   bool failed = false;            // the terminal is gone: nothing more is written
   TerminalCounts counts{};
@@ -126,6 +126,20 @@ void DiscardTypedKeys(TerminalFrontend& frontend);
 std::string ChoiceFields(const TerminalFrontend& frontend);
 // How long the replies still on their way are waited for before the terminal is given back.
 std::int64_t ReplyWait_ns(const TerminalFrontend& frontend);
+
+// The terminal's replies over the run (terminal_replies.cpp), for the frontend's own use.
+// Sends the start-up queries, round by round (terminal_queries.h: FirstQueries and, where the
+// first round's answers and `environment` show no multiplexer, SecondQueries), and reads what
+// comes back until each round's status reply (sent last) is in, wait_ms pass, or *interrupt
+// is set. Key bytes that come meanwhile are kept; a reply still on its way is taken when it
+// comes.
+void AskTerminal(TerminalFrontend& frontend, int wait_ms, const TerminalEnvironment& environment,
+                 const volatile std::sig_atomic_t* interrupt);
+// Tells the terminal session which replies are on their way.
+void NoteRepliesAwaited(TerminalFrontend& frontend);
+// Reads the replies still on their way, in raw mode, for at most ReplyWait_ns; key bytes
+// that come meanwhile are kept, in order.
+void AwaitOutstandingReplies(TerminalFrontend& frontend);
 // Gives the terminal back (modes, cursor, main screen; the picture erased), then writes
 // `text` on it: first the replies still on their way are read (ReplyWait_ns at most), and
 // key bytes read and not used go back to the terminal's input (TIOCSTI, where the system

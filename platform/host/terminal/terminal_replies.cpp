@@ -1,7 +1,7 @@
 // The terminal's replies over the run: the start-up queries asked and waited for, which
 // replies are still on their way, the wait for them before the terminal is given back, and
 // the trace's account of what was chosen from them.
-#include "platform/host/terminal/terminal_replies.h"
+#include "platform/host/terminal/terminal_frontend.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -107,24 +107,24 @@ void AwaitOutstandingReplies(TerminalFrontend& frontend) {
 }
 
 std::string ChoiceFields(const TerminalFrontend& frontend) {
-  const auto cellsName = [](CellEncoding encoding) {
+  const auto cellsName = [](LayoutStyle encoding) {
     switch (encoding) {
-      case CellEncoding::kHalfBlock:
+      case LayoutStyle::kHalfBlock:
         return "halfblock";
-      case CellEncoding::kQuadrant:
+      case LayoutStyle::kQuadrant:
         return "quadrant";
-      case CellEncoding::kBraille:
+      case LayoutStyle::kBraille:
         return "braille";
-      case CellEncoding::kAscii:
+      case LayoutStyle::kAscii:
         return "ascii";
-      case CellEncoding::kTooSmall:
-      case CellEncoding::kText:
+      case LayoutStyle::kTooSmall:
+      case LayoutStyle::kText:
         break;
     }
     return "none";
   };
   const char* picture = "cells";
-  switch (frontend.maker.pixels) {
+  switch (frontend.maker.protocol) {
     case PixelProtocol::Kitty:
       picture = "kitty";
       break;
@@ -139,7 +139,7 @@ std::string ChoiceFields(const TerminalFrontend& frontend) {
       break;
   }
   std::string fields = std::string(",\"picture\":\"") + picture + "\"";
-  if (frontend.maker.pixels == PixelProtocol::Cells) {
+  if (frontend.maker.protocol == PixelProtocol::Cells) {
     fields += std::string(",\"cells\":\"") + cellsName(frontend.cellsDrawn) + "\"";
   }
   const bool trueColour = frontend.maker.style.colourMode == ColourMode::TrueColour;

@@ -29,7 +29,7 @@ CellGrid TextCells(const TextPage& page) {
 }
 
 CellGrid TextPageCells(const Layout& layout, const TextPage& page) {
-  if (layout.encoding != CellEncoding::kText) return {};
+  if (layout.style != LayoutStyle::kText) return {};
   const CellGrid whole = TextCells(page);
   CellGrid shown =
       MakeCellGrid(std::min(layout.columns, whole.columns), std::min(layout.rows, whole.rows));

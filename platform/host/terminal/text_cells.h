@@ -1,6 +1,5 @@
-// Display contents in, terminal cells out (cells, not bytes: the renderer and the encoders
-// make those): the frame and page types, and text pages' cells (graphics frames' cells:
-// cell_picture.h).
+// Text pages in, terminal cells out (cells, not bytes: the cell encoder makes those): the
+// page type and its cells (graphics frames' cells: cell_picture.h).
 #pragma once
 
 #include <cstdint>
@@ -8,16 +7,9 @@
 
 #include "platform/host/terminal/cell_grid.h"
 #include "platform/host/terminal/layout.h"
+#include "platform/host/terminal/pixel_frame.h"
 
 namespace host::terminal {
-
-// A graphics frame: one byte per pixel, row by row, holding a colour index (the low four
-// bits count). Pixels missing from a short span read as colour 0.
-struct PixelFrame {
-  int width_px = 0;
-  int height_px = 0;
-  std::span<const std::uint8_t> pixels;
-};
 
 // A text page: character byte and attribute byte per cell, row by row. Cells missing from a
 // short span read as a blank in light grey on black.

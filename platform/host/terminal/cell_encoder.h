@@ -21,7 +21,7 @@ enum class ColourMode {
 // 24-bit colour when COLORTERM says "truecolor" or "24bit" (nullptr: not set), else 16.
 ColourMode ColourModeFromColorterm(const char* colorterm);
 
-struct RenderStyle {
+struct CellEncoderStyle {
   ColourMode colourMode = ColourMode::Ansi16;
   pc::Palette palette = pc::kDefaultPalette;  // used in TrueColour
 };
@@ -32,19 +32,19 @@ struct RenderStyle {
 // where the colours change; the frame is wrapped in synchronized output. With no previous
 // grid, or one of another size, the screen is cleared and every cell drawn. Empty when
 // nothing changes. Each frame assumes nothing of the cursor or colours left by the last.
-std::string RenderFrame(const CellGrid* previous, const CellGrid& next, int originColumn,
-                        int originRow, const RenderStyle& style);
+std::string EncodeCellFrame(const CellGrid* previous, const CellGrid& next, int originColumn,
+                            int originRow, const CellEncoderStyle& style);
 
-// RenderFrame from a `previous` of the same size, looking only at the rows flagged in
+// EncodeCellFrame from a `previous` of the same size, looking only at the rows flagged in
 // `changedRows` (one flag a row of cells; a missing flag counts as set): the caller knows
 // the others are as they were.
-std::string RenderChangedRows(const CellGrid& previous, const CellGrid& next,
-                              std::span<const std::uint8_t> changedRows, int originColumn,
-                              int originRow, const RenderStyle& style);
+std::string EncodeChangedCellRows(const CellGrid& previous, const CellGrid& next,
+                                  std::span<const std::uint8_t> changedRows, int originColumn,
+                                  int originRow, const CellEncoderStyle& style);
 
 inline constexpr std::string_view kTooSmallMessage = "Terminal too small";
 
 // Clears the screen and shows `message` centred on the middle row, cut to the width.
-std::string RenderNotice(TerminalSize terminal, std::string_view message = kTooSmallMessage);
+std::string EncodeNotice(TerminalSize terminal, std::string_view message = kTooSmallMessage);
 
 }  // namespace host::terminal

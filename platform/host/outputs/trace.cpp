@@ -1,4 +1,4 @@
-#include "platform/host/trace.h"
+#include "platform/host/outputs/trace.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,24 +9,16 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 
-#include "platform/host/quoted.h"
-#include "platform/host/signals.h"
+#include "platform/host/outputs/output_path.h"
+#include "platform/host/signal_names.h"
+#include "platform/host/signals_held.h"
 
 namespace host {
 namespace {
 
-std::string CannotWrite(const std::string& path, int error) {
-  return "--trace: cannot write " + Quoted(path) + ": " + std::strerror(error);
-}
-
-// Absolute, without "." and "..", and without a trailing separator.
-std::filesystem::path Normal(const std::filesystem::path& path) {
-  std::error_code ignored;
-  auto normal = std::filesystem::absolute(path, ignored).lexically_normal();
-  if (!normal.has_filename() && normal != normal.root_path()) normal = normal.parent_path();
-  return normal;
+std::string CannotWriteTrace(const std::string& path, int error) {
+  return CannotWrite("--trace", path, error);
 }
 
 // The open trace as a signal handler sees it: its descriptor, the last event's stamp, and
@@ -34,16 +26,6 @@ std::filesystem::path Normal(const std::filesystem::path& path) {
 volatile std::sig_atomic_t gOpenFd = -1;
 TraceStamp gLast{};
 volatile std::sig_atomic_t gExitWritten = 0;
-
-// Whether the captures will make the folder: the capture folder or one above it.
-bool MadeByCaptures(const std::filesystem::path& folder, const std::string& captureDir) {
-  if (captureDir.empty()) return false;
-  const auto wanted = Normal(folder);
-  for (auto made = Normal(captureDir);; made = made.parent_path()) {
-    if (made == wanted) return true;
-    if (made == made.parent_path()) return false;
-  }
-}
 
 }  // namespace
 
@@ -67,29 +49,13 @@ TraceFile::~TraceFile() {
   CloseTrace(*this);
 }
 
-std::string CheckTracePath(const std::string& path, const std::string& captureDir) {
-  struct stat status {};
-  if (stat(path.c_str(), &status) == 0) {
-    return S_ISDIR(status.st_mode) ? CannotWrite(path, EISDIR) : std::string();
-  }
-  if (errno != ENOENT) return CannotWrite(path, errno);
-  std::filesystem::path folder = std::filesystem::path(path).parent_path();
-  if (folder.empty()) folder = ".";
-  if (stat(folder.c_str(), &status) == 0) {
-    return S_ISDIR(status.st_mode) ? std::string() : CannotWrite(path, ENOTDIR);
-  }
-  const int error = errno;
-  if (error == ENOENT && MadeByCaptures(folder, captureDir)) return {};
-  return CannotWrite(path, error);
-}
-
 bool OpenTrace(TraceFile& trace, const std::string& path, std::string& error) {
   trace.path = path;
   trace.error = 0;
   const int fd =
       open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
   if (fd < 0) {
-    error = CannotWrite(path, errno);
+    error = CannotWriteTrace(path, errno);
     return false;
   }
   // Non-blocking only to open it: the run's writes wait for a slow reader.
@@ -202,7 +168,7 @@ void EndTraceNow(int signalNumber) {
 }
 
 std::string TraceFailure(const TraceFile& trace) {
-  return trace.error == 0 ? std::string() : CannotWrite(trace.path, trace.error);
+  return trace.error == 0 ? std::string() : CannotWriteTrace(trace.path, trace.error);
 }
 
 }  // namespace host

@@ -1,4 +1,4 @@
-#include "platform/host/capture.h"
+#include "platform/host/outputs/capture.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,9 +12,10 @@
 #include <string_view>
 
 #include "platform/host/cp437.h"
+#include "platform/host/outputs/output_path.h"
 #include "platform/host/png_writer.h"
 #include "platform/host/quoted.h"
-#include "platform/host/signals.h"
+#include "platform/host/signals_held.h"
 
 namespace host {
 namespace {
@@ -23,8 +24,8 @@ std::string CannotMake(const std::string& dir, int error) {
   return "--capture: cannot make the directory " + Quoted(dir) + ": " + std::strerror(error);
 }
 
-std::string CannotWrite(const std::string& path, int error) {
-  return "--capture: cannot write " + Quoted(path) + ": " + std::strerror(error);
+std::string CannotWriteCapture(const std::string& path, int error) {
+  return CannotWrite("--capture", path, error);
 }
 
 // The directories to make for dir, outermost first: dir and those above it that do not
@@ -96,7 +97,7 @@ std::string WriteWhole(const std::string& path, std::string_view bytes) {
     fd = OpenPartial(partial);
     if (fd < 0 && errno != EEXIST) break;
   }
-  if (fd < 0) return CannotWrite(path, errno);
+  if (fd < 0) return CannotWriteCapture(path, errno);
   int error = 0;
   while (!bytes.empty() && error == 0) {
     const auto put = write(fd, bytes.data(), bytes.size());
@@ -111,7 +112,7 @@ std::string WriteWhole(const std::string& path, std::string_view bytes) {
   if (error == 0 && FinishPartial(partial, path, true) != 0) error = errno;
   if (error != 0) {
     FinishPartial(partial, path, false);
-    return CannotWrite(path, error);
+    return CannotWriteCapture(path, error);
   }
   return {};
 }
@@ -130,16 +131,6 @@ std::string WriteText(const std::string& base, const pc::VideoMode& mode,
       WriteWhole(base + ".cells", {reinterpret_cast<const char*>(cells.data()), cells.size()});
   if (failure.empty()) failure = WriteWhole(base + ".txt", text);
   return failure;
-}
-
-// The folder as the system finds it: absolute, links followed as far as it exists.
-std::filesystem::path Resolved(const std::filesystem::path& path) {
-  std::error_code ignored;
-  auto resolved =
-      std::filesystem::weakly_canonical(std::filesystem::absolute(path, ignored), ignored);
-  if (!resolved.has_filename() && resolved != resolved.root_path())
-    resolved = resolved.parent_path();
-  return resolved;
 }
 
 // Whether the name is one a capture is written as, or its temporary file: NNN-MMh or
@@ -180,7 +171,7 @@ std::string CheckApartFromCaptures(const std::string& path, const std::string& d
   if (!CaptureName(file.filename().string())) return {};
   std::filesystem::path folder = file.parent_path();
   if (folder.empty()) folder = ".";
-  if (Resolved(folder) != Resolved(dir)) return {};
+  if (NormalPath(folder.string()) != NormalPath(dir)) return {};
   return option + ": " + Quoted(path) + " is where a capture of --capture " + Quoted(dir) +
          " would be written";
 }

@@ -28,10 +28,6 @@ struct TraceStamp {
   std::uint64_t polls = 0;
 };
 
-// Whether a trace can be written at path, found without creating or changing anything:
-// empty, or the one-line reason. A missing folder is fine when it is the capture folder
-// (captureDir, possibly empty) or one of the folders above it, which the captures make.
-std::string CheckTracePath(const std::string& path, const std::string& captureDir);
 // Creates or truncates the file. Never waits: a FIFO with no reader is refused. False
 // with the one-line reason in error.
 bool OpenTrace(TraceFile& trace, const std::string& path, std::string& error);

@@ -1,4 +1,4 @@
-#include "platform/host/terminal/renderer.h"
+#include "platform/host/terminal/cell_encoder.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -70,7 +70,7 @@ int AnsiColour(std::uint8_t pcColour) {
 enum class ColourPlane { Foreground, Background };
 
 void AppendColour(std::string& sgr, CellColour colour, ColourPlane plane,
-                  const RenderStyle& style) {
+                  const CellEncoderStyle& style) {
   const bool background = plane == ColourPlane::Background;
   if (!sgr.empty()) sgr.push_back(';');
   if (style.colourMode == ColourMode::Ansi16) {
@@ -94,7 +94,7 @@ struct ColourState {
 };
 
 void AppendColours(std::string& out, ColourState& current, const Cell& cell,
-                   const RenderStyle& style) {
+                   const CellEncoderStyle& style) {
   std::string sgr;
   if (cell.glyph != U' ' && current.foreground != cell.foreground) {
     AppendColour(sgr, cell.foreground, ColourPlane::Foreground, style);
@@ -117,7 +117,7 @@ bool RowFlagged(std::span<const std::uint8_t> rows, int row) {
 
 std::string Render(const CellGrid* previous, const CellGrid& next,
                    std::span<const std::uint8_t> changedRows, int originColumn, int originRow,
-                   const RenderStyle& style) {
+                   const CellEncoderStyle& style) {
   const bool full = previous == nullptr || previous->columns != next.columns ||
                     previous->rows != next.rows || previous->cells.size() != next.cells.size();
   std::string body;
@@ -167,18 +167,18 @@ ColourMode ColourModeFromColorterm(const char* colorterm) {
   return value == "truecolor" || value == "24bit" ? ColourMode::TrueColour : ColourMode::Ansi16;
 }
 
-std::string RenderFrame(const CellGrid* previous, const CellGrid& next, int originColumn,
-                        int originRow, const RenderStyle& style) {
+std::string EncodeCellFrame(const CellGrid* previous, const CellGrid& next, int originColumn,
+                            int originRow, const CellEncoderStyle& style) {
   return Render(previous, next, {}, originColumn, originRow, style);
 }
 
-std::string RenderChangedRows(const CellGrid& previous, const CellGrid& next,
-                              std::span<const std::uint8_t> changedRows, int originColumn,
-                              int originRow, const RenderStyle& style) {
+std::string EncodeChangedCellRows(const CellGrid& previous, const CellGrid& next,
+                                  std::span<const std::uint8_t> changedRows, int originColumn,
+                                  int originRow, const CellEncoderStyle& style) {
   return Render(&previous, next, changedRows, originColumn, originRow, style);
 }
 
-std::string RenderNotice(TerminalSize terminal, std::string_view message) {
+std::string EncodeNotice(TerminalSize terminal, std::string_view message) {
   std::string frame(kBeginSynchronized);
   frame += kResetAndClear;
   // Cut to the width by characters, not bytes.

@@ -1,4 +1,4 @@
-#include "platform/host/terminal/renderer.h"
+#include "platform/host/terminal/cell_encoder.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@ constexpr char kBegin[] = "\x1b[?2026h";
 constexpr char kEnd[] = "\x1b[?2026l";
 constexpr char kClear[] = "\x1b[0m\x1b[2J";
 
-const RenderStyle kAnsi{ColourMode::Ansi16};
-const RenderStyle kTrue{ColourMode::TrueColour};
+const CellEncoderStyle kAnsi{ColourMode::Ansi16};
+const CellEncoderStyle kTrue{ColourMode::TrueColour};
 
 std::string Framed(const std::string& body) {
   return kBegin + body + kEnd;
@@ -22,47 +22,48 @@ CellGrid Blank(int columns, int rows) {
   return MakeCellGrid(columns, rows);
 }
 
-TEST(Renderer, NothingChangedWritesNothing) {
+TEST(CellEncoder, NothingChangedWritesNothing) {
   CellGrid grid = Blank(10, 5);
   CellAt(grid, 3, 2) = {U'x', 14, 1};
   const CellGrid same = grid;
-  EXPECT_EQ(RenderFrame(&grid, same, 7, 3, kAnsi), "");
+  EXPECT_EQ(EncodeCellFrame(&grid, same, 7, 3, kAnsi), "");
   // A space shows no foreground, so changing only that is no change.
   CellGrid recoloured = grid;
   CellAt(recoloured, 0, 0).foreground = 12;
-  EXPECT_EQ(RenderFrame(&grid, recoloured, 7, 3, kAnsi), "");
+  EXPECT_EQ(EncodeCellFrame(&grid, recoloured, 7, 3, kAnsi), "");
 }
 
-TEST(Renderer, OneChangedCellIsOneMoveAndOneCell) {
+TEST(CellEncoder, OneChangedCellIsOneMoveAndOneCell) {
   const CellGrid before = Blank(10, 5);
   CellGrid after = before;
   CellAt(after, 3, 2) = {U'\u2580', 14, 1};
   // Origin (7, 3): the cell is at column 10, row 5, 1-based 11 and 6.
-  EXPECT_EQ(RenderFrame(&before, after, 7, 3, kAnsi), Framed("\x1b[6;11H\x1b[93;44m\xe2\x96\x80"));
-  EXPECT_EQ(RenderFrame(&before, after, 0, 0, kTrue),
+  EXPECT_EQ(EncodeCellFrame(&before, after, 7, 3, kAnsi),
+            Framed("\x1b[6;11H\x1b[93;44m\xe2\x96\x80"));
+  EXPECT_EQ(EncodeCellFrame(&before, after, 0, 0, kTrue),
             Framed("\x1b[3;4H\x1b[38;2;255;255;85;48;2;0;0;170m\xe2\x96\x80"));
 }
 
-TEST(Renderer, FullRedrawClearsAndReusesPositionAndColours) {
+TEST(CellEncoder, FullRedrawClearsAndReusesPositionAndColours) {
   CellGrid grid = Blank(3, 2);
   grid.cells = {{U'A', 4, 1}, {U'B', 4, 1}, {U'C', 2, 1},  //
                 {U' ', 9, 1}, {U'D', 2, 0}, {U' ', 2, 0}};
   // Adjacent cells need no move; the second row starts afresh because the cursor may stop
   // at the margin after the last column; the space needs no foreground.
   EXPECT_EQ(
-      RenderFrame(nullptr, grid, 4, 2, kAnsi),
+      EncodeCellFrame(nullptr, grid, 4, 2, kAnsi),
       Framed(std::string(kClear) + "\x1b[3;5H\x1b[31;44mAB\x1b[32mC" + "\x1b[4;5H \x1b[40mD "));
 }
 
-TEST(Renderer, AGridOfAnotherSizeIsRedrawnInFull) {
+TEST(CellEncoder, AGridOfAnotherSizeIsRedrawnInFull) {
   const CellGrid small = Blank(2, 2);
   const CellGrid large = Blank(3, 2);
-  const std::string frame = RenderFrame(&small, large, 0, 0, kAnsi);
+  const std::string frame = EncodeCellFrame(&small, large, 0, 0, kAnsi);
   EXPECT_NE(frame.find(kClear), std::string::npos);
-  EXPECT_EQ(RenderFrame(nullptr, Blank(0, 0), 0, 0, kAnsi), Framed(kClear));
+  EXPECT_EQ(EncodeCellFrame(nullptr, Blank(0, 0), 0, 0, kAnsi), Framed(kClear));
 }
 
-TEST(Renderer, TakesTheShortestCursorMove) {
+TEST(CellEncoder, TakesTheShortestCursorMove) {
   const struct {
     int columnA, rowA, columnB, rowB;  // two changed cells, a before b
     int originColumn;
@@ -84,7 +85,7 @@ TEST(Renderer, TakesTheShortestCursorMove) {
     CellGrid after = before;
     CellAt(after, c.columnA, c.rowA) = {U'a', 7, 0};
     CellAt(after, c.columnB, c.rowB) = {U'b', 7, 0};
-    const std::string frame = RenderFrame(&before, after, c.originColumn, 0, kAnsi);
+    const std::string frame = EncodeCellFrame(&before, after, c.originColumn, 0, kAnsi);
     const std::size_t a = frame.find("a");
     const std::size_t b = frame.find("b");
     ASSERT_NE(a, std::string::npos);
@@ -94,36 +95,36 @@ TEST(Renderer, TakesTheShortestCursorMove) {
   }
 }
 
-TEST(Renderer, SixteenColourCodesFollowTheAnsiBitOrder) {
+TEST(CellEncoder, SixteenColourCodesFollowTheAnsiBitOrder) {
   // PC: blue 1, green 2, red 4. ANSI: red 1, green 2, blue 4.
   const int ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
   for (int colour = 0; colour < 16; ++colour) {
     const int code = ansi[colour & 7] + (colour >= 8 ? 60 : 0);
     CellGrid fg = Blank(1, 1);
     fg.cells[0] = {U'x', static_cast<std::uint8_t>(colour), 0};
-    EXPECT_NE(
-        RenderFrame(nullptr, fg, 0, 0, kAnsi).find("\x1b[" + std::to_string(30 + code) + ";40mx"),
-        std::string::npos)
+    EXPECT_NE(EncodeCellFrame(nullptr, fg, 0, 0, kAnsi)
+                  .find("\x1b[" + std::to_string(30 + code) + ";40mx"),
+              std::string::npos)
         << colour;
     CellGrid bg = Blank(1, 1);
     bg.cells[0] = {U'x', 0, static_cast<std::uint8_t>(colour)};
-    EXPECT_NE(
-        RenderFrame(nullptr, bg, 0, 0, kAnsi).find("\x1b[30;" + std::to_string(40 + code) + "mx"),
-        std::string::npos)
+    EXPECT_NE(EncodeCellFrame(nullptr, bg, 0, 0, kAnsi)
+                  .find("\x1b[30;" + std::to_string(40 + code) + "mx"),
+              std::string::npos)
         << colour;
   }
 }
 
-TEST(Renderer, TrueColourUsesThePaletteGiven) {
-  RenderStyle style{ColourMode::TrueColour};
+TEST(CellEncoder, TrueColourUsesThePaletteGiven) {
+  CellEncoderStyle style{ColourMode::TrueColour};
   style.palette[3] = {1, 2, 3};
   CellGrid grid = Blank(1, 1);
   grid.cells[0] = {U'x', 3, 6};
-  EXPECT_EQ(RenderFrame(nullptr, grid, 0, 0, style),
+  EXPECT_EQ(EncodeCellFrame(nullptr, grid, 0, 0, style),
             Framed(std::string(kClear) + "\x1b[H\x1b[38;2;1;2;3;48;2;170;85;0mx"));
 }
 
-TEST(Renderer, ColourModeFromColorterm) {
+TEST(CellEncoder, ColourModeFromColorterm) {
   EXPECT_EQ(ColourModeFromColorterm(nullptr), ColourMode::Ansi16);
   EXPECT_EQ(ColourModeFromColorterm(""), ColourMode::Ansi16);
   EXPECT_EQ(ColourModeFromColorterm("truecolor"), ColourMode::TrueColour);
@@ -131,15 +132,15 @@ TEST(Renderer, ColourModeFromColorterm) {
   EXPECT_EQ(ColourModeFromColorterm("yes"), ColourMode::Ansi16);
 }
 
-TEST(Renderer, NoticeIsCentredAndCutToTheWidth) {
-  EXPECT_EQ(RenderNotice({40, 10}, "Terminal too small"),
+TEST(CellEncoder, NoticeIsCentredAndCutToTheWidth) {
+  EXPECT_EQ(EncodeNotice({40, 10}, "Terminal too small"),
             Framed(std::string(kClear) + "\x1b[5;12HTerminal too small"));
-  EXPECT_EQ(RenderNotice({10, 3}, "Terminal too small"),
+  EXPECT_EQ(EncodeNotice({10, 3}, "Terminal too small"),
             Framed(std::string(kClear) + "\x1b[2HTerminal t"));
   // Cut by characters, not bytes.
-  EXPECT_EQ(RenderNotice({2, 1}, "\xc3\xa9\xc3\xa9\xc3\xa9"),
+  EXPECT_EQ(EncodeNotice({2, 1}, "\xc3\xa9\xc3\xa9\xc3\xa9"),
             Framed(std::string(kClear) + "\x1b[H\xc3\xa9\xc3\xa9"));
-  EXPECT_EQ(RenderNotice({0, 0}), Framed(kClear));
+  EXPECT_EQ(EncodeNotice({0, 0}), Framed(kClear));
 }
 
 }  // namespace

@@ -1,0 +1,4 @@
+#pragma once
+
+#include "platform/host/signals.h"
+#include "platform/pc/memory.h"

@@ -1,0 +1,3 @@
+#include "platform/host/signals.h"
+
+#include "platform/host/trace.h"

@@ -1,0 +1,3 @@
+#include "platform/host/trace.h"
+
+#include "platform/host/signals.h"
