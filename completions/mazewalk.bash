@@ -29,14 +29,14 @@ _mazewalk() {
     --adapter) words="vga ega ega200 mcga cga hercules mda" ;;
     --start-mode) words="01h 03h 07h 03h-43 03h-50" ;;
     --capture) paths=-d ;;
-    --trace | --start-screen) paths=-f ;;
+    --trace | --record | --start-screen) paths=-f ;;
     --press | --maze | --window-id | -window-id | --start-cursor | --start-page | \
       --start-time | --dos-version)
       return ;;
     *)
       [[ -n $prefix ]] && return
       words="--display --pixels --cells --fullscreen --window --window-id --root --fps
-             --speed --clock --press --maze --capture --trace --adapter --start-mode
+             --speed --clock --press --maze --capture --record --trace --adapter --start-mode
              --start-cursor --start-page --start-screen --start-time --dos-version --help
              --version --"
       ;;

@@ -1,19 +1,20 @@
 #!/bin/sh
 # Installs from Debian's packages what mazewalk needs: `program` to build and run it, `web`
-# to make the WebAssembly build (the page), `tests` to build it and run its tests too. Works
-# as root or through sudo, on a fresh Debian 12 (it updates the package lists first). For
+# to make the WebAssembly build (the page), `tests` to build it and run its tests too,
+# `bench` what the benchmarks use beyond that. Works as root or through sudo, on a fresh
+# Debian 12 (it updates the package lists first). For
 # `tests` it also installs the page test's node packages, pinned by tests/web/package-lock.json,
 # into tests/web/node_modules (as the user who runs it): the build itself never goes to the
 # network.
 #
-#   scripts/install-deps.sh program|web|tests
+#   scripts/install-deps.sh program|web|tests|bench
 set -eu
 kind=${1:-}
 case "$kind" in
   # To build it, run it and make its Debian package (cpack reads the libraries' packages
   # with dpkg-shlibdeps and the binary's type with file).
-  program) set -- g++ cmake ninja-build pkg-config libpng-dev zlib1g-dev libsdl2-dev \
-                 console-setup-linux dpkg-dev file ;;
+  program) set -- g++ cmake ninja-build pkg-config libpng-dev zlib1g-dev libgif-dev \
+                 libsdl2-dev console-setup-linux dpkg-dev file ;;
   # emscripten brings its clang, binaryen and node; the fonts are built into the page.
   web)     set -- cmake ninja-build emscripten nodejs console-setup-linux ;;
   # The tests also run mazewalk in tmux and GNU screen, in xterm, kitty and mlterm on a private X
@@ -23,15 +24,18 @@ case "$kind" in
   # with clang (14, and 16 for the fuzzers), runs the default build on an emulated older
   # processor, clones the repository afresh, runs the program's command on a fresh Debian 12
   # (debootstrap) and checks the Debian package, its desktop entry and metainfo.
-  tests)   set -- g++ cmake ninja-build pkg-config libpng-dev zlib1g-dev libsdl2-dev \
-                 console-setup-linux dpkg-dev file libgtest-dev tmux screen xvfb xterm kitty mlterm \
-                 x11-utils xdotool imagemagick libx11-dev xfonts-base fonts-dejavu-core \
+  tests)   set -- g++ cmake ninja-build pkg-config libpng-dev zlib1g-dev libgif-dev \
+                 libsdl2-dev console-setup-linux dpkg-dev file libgtest-dev tmux screen xvfb \
+                 xterm kitty mlterm x11-utils xdotool imagemagick libx11-dev xfonts-base \
+                 fonts-dejavu-core \
                  libunicorn-dev clang-format clang-14 clang-16 libclang-rt-16-dev qemu-user \
                  emscripten nodejs chromium openssh-server openssh-client git man-db zsh fish \
                  lintian desktop-file-utils appstream xscreensaver debootstrap
            # npm comes with some builds of nodejs (NodeSource's), else on its own.
            command -v npm >/dev/null 2>&1 || set -- "$@" npm ;;
-  *) echo "usage: $0 program|web|tests" >&2; exit 2 ;;
+  # gifsicle, to see how much smaller a recording could be (bench/recording_cost.cpp).
+  bench)   set -- gifsicle ;;
+  *) echo "usage: $0 program|web|tests|bench" >&2; exit 2 ;;
 esac
 missing=
 for pkg in "$@"; do

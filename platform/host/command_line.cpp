@@ -252,6 +252,10 @@ void ApplyOption(const OptionRow& row, std::string_view value, bool valueGiven,
       if (value.empty()) throw Failure{"--capture: needs a directory"};
       options.outputs.captureDir = value;
       break;
+    case OptionId::Record:
+      if (value.empty()) throw Failure{"--record: needs a file name"};
+      options.outputs.recordPath = value;
+      break;
     case OptionId::Trace:
       if (value.empty()) throw Failure{"--trace: needs a file name"};
       options.outputs.tracePath = value;

@@ -37,6 +37,7 @@ void PlanDeadline(Host& host, const pc::Machine& machine) {
     deadline = std::min(deadline, host.options.presses[host.nextPress].at_ns);
   }
   if (host.frontend.kind != DisplayKind::None) deadline = std::min(deadline, host.nextFrame_ns);
+  deadline = std::min(deadline, NextOutputFrame_ns(host.outputs));
   if (FrameGoingOut(host.frontend)) {
     deadline = std::min(deadline, machine.timer.now_ns + kFrameGoingOutLook_ns);
   }
@@ -79,9 +80,11 @@ void WaitForWallClockOrKey(Host& host, const pc::Machine& machine) {
   WaitForWallClock(host.pacing, emulated_ns);
 }
 
-// The frame hub: each frame the host shows goes from here, once, to the frontend. Whether
-// the frontend took it as a frame.
+// The frame hub: each frame the host shows goes from here, once, to the frontend and to the
+// outputs, which take it when their own frame time has come. Whether the frontend took it
+// as a frame.
 bool ShowFrame(Host& host, const pc::Machine& machine, FrameCall call) {
+  OutputFrame(host.outputs, machine);
   return PresentFrame(host.frontend, machine, call);
 }
 
@@ -129,7 +132,7 @@ bool StartHost(Host& host, const Options& options, pc::Machine& machine, std::st
       host.frontend.kind == DisplayKind::Window || host.frontend.kind == DisplayKind::Web;
   machine.dos.stdinIsConsole = !options.presses.empty() || windowConsole || HostStdinIsTerminal();
   machine.dos.stdoutIsConsole = windowConsole || HostStdoutIsTerminal();
-  if (!OpenOutputs(host.outputs, options.outputs, error)) return false;
+  if (!OpenOutputs(host.outputs, options.outputs, options.framesPerSecond, error)) return false;
   host.pacing = StartPacing(options.clock, options.speed);
   host.nextSlice_ns = kPaceSlice_ns;
   host.nextFrame_ns = 0;

@@ -29,6 +29,7 @@ enum class OptionId {
   Press,
   Maze,
   Capture,
+  Record,
   Trace,
   Adapter,
   StartMode,
@@ -112,6 +113,10 @@ inline constexpr OptionRow kOptions[] = {
      "the screen before each mode change and at the end: NNN-MMh.png (graphics), NNN-MMh.cells "
      "and .txt (text)",
      "Watching a run:"},
+    {OptionId::Record, "--record", "", Takes::Value, "FILE.gif",
+     "the graphics screen as an animated GIF, 320x200 in the captures' colours, a frame for "
+     "each of the display's frames that changed (--fps a second of emulated time), looping "
+     "for ever; the text screens before and after are not recorded"},
     {OptionId::Trace, "--trace", "", Takes::Value, "FILE",
      "one JSON object a line for each platform event"},
     {OptionId::Adapter, "--adapter", "", Takes::Value, "NAME",

@@ -30,6 +30,7 @@ struct ScheduledKey {
 // Where the run's outputs go (platform/host/outputs/); empty: none of that kind.
 struct OutputPaths {
   std::string captureDir;
+  std::string recordPath;
   std::string tracePath;
 };
 

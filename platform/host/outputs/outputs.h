@@ -1,9 +1,10 @@
-// The run's outputs: the captures and the trace, one list that the host hands every mode
-// change, event and end of run to. They share one rule for paths (output_path.h: a path
-// that cannot be written is refused before the run, and so is one output written over
-// another's file, however either is spelt), one order (the captures, then the trace: they
-// are looked at, made, handed things, closed and reported in it) and one teardown, which a
-// signal handler may run too (FinishOutputsNow). A run may have none: its paths are empty.
+// The run's outputs: the captures, the recording and the trace, one list that the host
+// hands every frame, mode change, event and end of run to. They share one rule for paths
+// (output_path.h: a path that cannot be written is refused before the run, and so is one
+// output written over another's file, however either is spelt), one order (the captures,
+// the recording, the trace: they are looked at, made, handed things, closed and reported in
+// it) and one teardown, which a signal handler may run too (FinishOutputsNow). A run may
+// have none: its paths are empty.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,7 @@
 
 #include "platform/host/options.h"
 #include "platform/host/outputs/capture.h"
+#include "platform/host/outputs/recording.h"
 #include "platform/host/outputs/trace.h"
 #include "platform/pc/machine.h"
 
@@ -20,15 +22,23 @@ namespace host {
 
 struct Outputs {
   Capture capture{};
+  Recording recording{};
   TraceFile trace{};
 };
 
 // Whether the outputs can be made, found without creating anything: empty, or the one-line
 // reason (the run then ends with exit code 2).
 std::string CheckOutputs(const OutputPaths& paths);
-// Makes them: the capture folder, then the trace file. False with the one-line reason in
-// error, and nothing left made.
-bool OpenOutputs(Outputs& outputs, const OutputPaths& paths, std::string& error);
+// Makes them: the capture folder, the recording's temporary file (its frames framesPerSecond
+// a second of emulated time), the trace file. False with the one-line reason in error, and
+// nothing left made.
+bool OpenOutputs(Outputs& outputs, const OutputPaths& paths, int framesPerSecond,
+                 std::string& error);
+
+// The frame hub's frame: the screen as it is shown now.
+void OutputFrame(Outputs& outputs, const pc::Machine& machine);
+// When the outputs next want a frame; INT64_MAX for never.
+std::int64_t NextOutputFrame_ns(const Outputs& outputs);
 
 // The screen as it is before the mode changes.
 void OutputModeChange(Outputs& outputs, const pc::Machine& machine);
@@ -43,7 +53,8 @@ void CloseOutputs(Outputs& outputs);
 void AppendOutputFailures(const Outputs& outputs, std::vector<std::string>& failures);
 
 // For a signal handler that ends the process at once: finishes every output as far as a
-// handler can (the trace's exit event for that signal, no capture left half-written).
+// handler can (no capture left half-written, the recording ended after its last whole frame,
+// the trace's exit event for that signal).
 // Async-signal-safe.
 void FinishOutputsNow(int signal);
 
