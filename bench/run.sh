@@ -18,6 +18,7 @@ trap 'rm -f "$figures"' EXIT
 "$build/bench/mazewalk_bench_steps" >>"$figures"
 "$build/bench/mazewalk_bench_run" >>"$figures"
 "$build/bench/mazewalk_bench_start" >>"$figures"
+"$build/bench/mazewalk_bench_record" >>"$figures"
 if [ -x "$build/bench/mazewalk_bench_terminal" ]; then
   "$build/bench/mazewalk_bench_terminal" >>"$figures"
   "$build/bench/mazewalk_bench_keys" >>"$figures"

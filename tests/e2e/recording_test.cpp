@@ -52,7 +52,8 @@ Gif Play(const std::filesystem::path& path) {
     for (int colour = 0; colour < 16; ++colour) {
       const pc::Rgb rgb = pc::kDefaultPalette[static_cast<std::size_t>(colour)];
       const GifColorType& c = map->Colors[i];
-      if (c.Red == rgb.red && c.Green == rgb.green && c.Blue == rgb.blue) colourOf[static_cast<std::size_t>(i)] = colour;
+      if (c.Red == rgb.red && c.Green == rgb.green && c.Blue == rgb.blue)
+        colourOf[static_cast<std::size_t>(i)] = colour;
     }
   }
   std::vector<std::uint8_t> screen(static_cast<std::size_t>(gif.width * gif.height), 0);
@@ -105,8 +106,11 @@ std::int64_t ModeSet_ns(const std::filesystem::path& trace, int bios) {
 }
 
 RunResult Record(const std::filesystem::path& dir, const Strings& more) {
-  Strings args{"--display",   "none", "--clock", "virtual", "--record", (dir / "m.gif").string(),
-               "--capture",   (dir / "cap").string(), "--trace", (dir / "t.jsonl").string()};
+  Strings args{"--display", "none",
+               "--clock",   "virtual",
+               "--record",  (dir / "m.gif").string(),
+               "--capture", (dir / "cap").string(),
+               "--trace",   (dir / "t.jsonl").string()};
   args.insert(args.end(), more.begin(), more.end());
   return RunMazewalk(args);
 }
@@ -168,10 +172,10 @@ TEST(Recording, ASignalInTheMiddleLeavesAWholeGifEndingOnTheScreenItStoppedAt) {
     int input[2];
     ASSERT_EQ(pipe2(input, O_CLOEXEC), 0);
     const int nothing = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    const pid_t pid = Spawn({BinaryPath(), "--display", "none", "--record",
-                             (dir / "m.gif").string(), "--capture", (dir / "cap").string(),
-                             "--trace", (dir / "t.jsonl").string()},
-                            {input[0], nothing, -1});
+    const pid_t pid =
+        Spawn({BinaryPath(), "--display", "none", "--record", (dir / "m.gif").string(), "--capture",
+               (dir / "cap").string(), "--trace", (dir / "t.jsonl").string()},
+              {input[0], nothing, -1});
     close(input[0]);
     close(nothing);
     ASSERT_GT(pid, 0);

@@ -179,6 +179,21 @@ TEST_F(WindowRun, AKeyEndsTheMaze) {
   EXPECT_EQ(JsonField(lines.back(), "code"), "0");
 }
 
+TEST_F(WindowRun, ARecordingIsTheSameAsWithNoDisplay) {
+  const fs::path dir = TempDir("window-record");
+  Child run(Mazewalk({"--display", "window", "--clock", "virtual", "--press", "3", "--record",
+                      (dir / "window.gif").string()}),
+            Environment());
+  EXPECT_EQ(run.Wait(30s), 0) << run.Errors();
+  ASSERT_EQ(RunMazewalk({"--display", "none", "--clock", "virtual", "--press", "3", "--record",
+                         (dir / "none.gif").string()})
+                .exitCode,
+            0);
+  const std::string recorded = ReadFile(dir / "window.gif");
+  EXPECT_FALSE(recorded.empty());
+  EXPECT_EQ(recorded, ReadFile(dir / "none.gif"));
+}
+
 TEST_F(WindowRun, TheCloseButtonEndsTheRunAsSigtermWould) {
   const fs::path dir = TempDir("window-close");
   Child run(Mazewalk({"--display", "window", "--capture", (dir / "capture").string(), "--trace",

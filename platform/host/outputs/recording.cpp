@@ -200,8 +200,7 @@ bool CompactGif(const Recording& recording, std::string& bytes) {
 std::string WriteBeside(const std::string& path, std::string_view bytes) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string name = path + ".compact" + (attempt == 0 ? "" : std::to_string(attempt));
-    const int fd =
-        open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+    const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0) return {};
     int error = 0;
@@ -352,7 +351,8 @@ GifColours UsedColours(const std::array<bool, 16>& used) {
   colours.index.fill(-1);
   int count = 0;
   for (int colour = 0; colour < kColours; ++colour) {
-    if (used[static_cast<std::size_t>(colour)]) colours.index[static_cast<std::size_t>(colour)] = count++;
+    if (used[static_cast<std::size_t>(colour)])
+      colours.index[static_cast<std::size_t>(colour)] = count++;
   }
   colours.size = 2;
   while (colours.size < count + 1 && colours.size < kColours)
@@ -387,8 +387,7 @@ GifPixels PixelsOf(const FrameChange& change, const GifColours& colours) {
   for (std::size_t i = 0; i < change.after.size(); ++i) {
     int index = indexOf(change.after[i]);
     // An unchanged pixel shows through, unless its colour goes on with the run before it.
-    if (!first && change.before[i] == change.after[i] && pixels.transparent >= 0 &&
-        index != last) {
+    if (!first && change.before[i] == change.after[i] && pixels.transparent >= 0 && index != last) {
       index = pixels.transparent;
     }
     pixels.indices.push_back(static_cast<std::uint8_t>(index));

@@ -87,11 +87,11 @@ struct Recording {
   std::string path;  // empty: no recording
   RecordingFile file;
   int framesPerSecond = 24;
-  int width_px = 0;            // the recording's size: the first graphics mode's
+  int width_px = 0;  // the recording's size: the first graphics mode's
   int height_px = 0;
-  std::int64_t nextSlot = 0;   // the next slot to look at the screen in
+  std::int64_t nextSlot = 0;  // the next slot to look at the screen in
   std::uint64_t seenChanges = 0;
-  bool seen = false;           // the screen has been looked at since the mode was set
+  bool seen = false;                // the screen has been looked at since the mode was set
   std::vector<std::uint8_t> shown;  // the screen as the frames written so far leave it
   bool anyWritten = false;
   // The frame of the latest slot with a change, held until its delay is known.
