@@ -21,6 +21,10 @@ namespace host {
 namespace {
 
 constexpr int kColours = 16;
+// The most bytes of frames kept to write the file again at the end (an hour at 24 frames a
+// second of a maze is about 100 MB): past it, the file stays as it was written, in all 16
+// colours.
+constexpr std::size_t kMostKept_bytes = std::size_t{64} << 20;
 
 // The file being written, for a signal handler to end: set and changed with signals held
 // back, so that it names the file from its creation to its rename, and says whether the
@@ -175,7 +179,14 @@ void WriteFrame(Recording& recording, const std::vector<std::uint8_t>& screen, s
     Fail(recording, CannotEncode(recording));
     return;
   }
-  recording.changes.push_back(std::move(change));
+  if (recording.keeping) {
+    recording.kept_bytes += change.before.size() + change.after.size() + sizeof change;
+    recording.changes.push_back(std::move(change));
+    if (recording.kept_bytes > kMostKept_bytes) {
+      recording.keeping = false;
+      recording.changes = {};
+    }
+  }
   recording.shown = screen;
   recording.anyWritten = true;
   ++recording.frames;
@@ -462,12 +473,14 @@ void FinishRecording(Recording& recording) {
     Fail(recording, "--record: no graphics screen to record in " + Quoted(recording.path));
   }
   std::string compact;
-  if (recording.failure.empty() && !CompactGif(recording, compact)) {
+  if (recording.failure.empty() && recording.keeping && !CompactGif(recording, compact)) {
     Fail(recording, CannotEncode(recording));
   }
-  const std::string made = recording.failure.empty() ? WriteBeside(recording.path, compact) : "";
-  if (recording.failure.empty() && made.empty()) {
-    Fail(recording, CannotWrite("--record", recording.path, errno));
+  // The file made again, or else the one written as the run went.
+  std::string made = recording.file.partial;
+  if (recording.failure.empty() && recording.keeping) {
+    made = WriteBeside(recording.path, compact);
+    if (made.empty()) Fail(recording, CannotWrite("--record", recording.path, errno));
   }
   const SignalsHeld held;
   gFd = -1;
@@ -477,7 +490,9 @@ void FinishRecording(Recording& recording) {
     Fail(recording, CannotWrite("--record", recording.path, errno));
     unlink(made.c_str());
   }
-  unlink(recording.file.partial.c_str());
+  if (made != recording.file.partial || !recording.failure.empty()) {
+    unlink(recording.file.partial.c_str());
+  }
 }
 
 void AbandonRecording(Recording& recording) {

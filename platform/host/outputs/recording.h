@@ -98,8 +98,11 @@ struct Recording {
   std::vector<std::uint8_t> held;
   std::optional<std::int64_t> heldSlot;
   std::uint64_t frames = 0;
-  // Every frame, to write the file again at the end with only the colours used.
+  // Every frame, to write the file again at the end with only the colours used, while they
+  // take less than a bound.
   std::vector<FrameChange> changes;
+  std::size_t kept_bytes = 0;
+  bool keeping = true;
   std::array<bool, 16> used{};
   std::string failure;  // the first write that failed; nothing is written after it
 };
