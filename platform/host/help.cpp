@@ -120,7 +120,7 @@ screen back as it was. With no options it runs as on the PC, in this terminal.
       {"0", "a normal end: a key, or the end of redirected standard input."},
       {"1",
        "after the program's error report, a DOS version too old, or an output that failed (the "
-       "trace, a capture, standard output), reported after the run."},
+       "trace, a capture, the recording, standard output), reported after the run."},
       {"2",
        "a bad command line, an output that cannot be made, or a display that cannot be had (no "
        "terminal, no window system, a window id that is no window), each reported in one line "

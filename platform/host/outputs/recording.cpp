@@ -59,17 +59,15 @@ struct GifStream {
 
 namespace {
 
-using GifBytes = GifStream;
-
 int Append(GifFileType* gif, const GifByteType* bytes, int length) {
-  static_cast<GifBytes*>(gif->UserData)
+  static_cast<GifStream*>(gif->UserData)
       ->bytes.append(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length));
   return length;
 }
 
 // The GIF's start: its screen, the colour table, and the loop for ever (NETSCAPE2.0, count
 // 0).
-bool StartGif(GifBytes& out, int width_px, int height_px, const GifColours& colours) {
+bool StartGif(GifStream& out, int width_px, int height_px, const GifColours& colours) {
   int error = 0;
   out.gif = EGifOpen(&out, Append, &error);
   if (out.gif == nullptr) return false;
@@ -93,7 +91,7 @@ bool StartGif(GifBytes& out, int width_px, int height_px, const GifColours& colo
          EGifPutExtensionTrailer(out.gif) == GIF_OK;
 }
 
-bool PutFrame(GifBytes& out, const FrameChange& change, const GifColours& colours) {
+bool PutFrame(GifStream& out, const FrameChange& change, const GifColours& colours) {
   const GifPixels pixels = PixelsOf(change, colours);
   GraphicsControlBlock control{};
   control.DisposalMode = DISPOSE_DO_NOT;
@@ -118,14 +116,14 @@ bool PutFrame(GifBytes& out, const FrameChange& change, const GifColours& colour
 }
 
 // The GIF's end (its trailer) into the bytes. False when giflib fails.
-bool EndGif(GifBytes& out) {
+bool EndGif(GifStream& out) {
   int error = 0;
   const bool ended = out.gif == nullptr || EGifCloseFile(out.gif, &error) == GIF_OK;
   out.gif = nullptr;
   return ended;
 }
 
-GifBytes& Stream(Recording& recording) {
+GifStream& Stream(Recording& recording) {
   return *recording.file.stream;
 }
 
@@ -196,7 +194,7 @@ void WriteFrame(Recording& recording, const std::vector<std::uint8_t>& screen, s
 // The whole GIF again, with only the colours used. False when giflib fails.
 bool CompactGif(const Recording& recording, std::string& bytes) {
   const GifColours colours = UsedColours(recording.used);
-  GifBytes out;
+  GifStream out;
   bool made = StartGif(out, recording.width_px, recording.height_px, colours);
   for (const FrameChange& change : recording.changes) {
     if (!made) break;
