@@ -20,6 +20,7 @@
 #include "tests/support/spawn.h"
 #include "tests/support/x_server.h"
 #include "tests/terminal/tmux_pane.h"
+#include "tests/window/wayland_compositor.h"
 #include "tests/window/x_connection.h"
 
 namespace testing_support {
@@ -597,6 +598,142 @@ TEST_F(WindowRun, WithoutSdlAWindowIsRefusedAndTheRestRuns) {
             "mazewalk: --display window: SDL 2 is not installed (libSDL2-2.0.so.0, Debian's "
             "libsdl2-2.0-0)\n");
   EXPECT_EQ(ReadFile(dir / "none.code"), "0\n");
+}
+
+// mazewalk on a Wayland compositor that has no XWayland (sway, headless): a window shown
+// there went through SDL's Wayland driver alone.
+class WaylandRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!sway_.Started()) GTEST_SKIP() << sway_.Missing();
+    // A keyboard in the seat before the client starts (wtype's, holding still), so that the
+    // client takes the seat's keyboard, and its keymap, as it starts. A key typed on a
+    // keyboard that appears only with it reaches a client that has no keyboard yet, and is
+    // lost; and SDL 2.26 falls (SIGSEGV) on a keyboard that comes with no keymap, as the
+    // seat's does once the last keyboard that had one has gone.
+    keyboard_ = std::make_unique<Child>(sway_.AsClient({"wtype", "-s", "600000", "-k", "F24"}),
+                                        std::vector<std::string>{});
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          std::string inputs;
+          sway_.Swaymsg({"-t", "get_inputs"}, &inputs);
+          return inputs.find("\"xkb_active_layout_index\"") != std::string::npos;
+        },
+        10s))
+        << "no keyboard with a keymap in the seat: " << keyboard_->Errors();
+  }
+
+  std::unique_ptr<Child> Mazewalk(std::vector<std::string> args,
+                                  const std::vector<std::string>& environment = {}) {
+    args.insert(args.begin(), sway_.Binary().string());
+    return std::make_unique<Child>(sway_.AsClient(args, environment), std::vector<std::string>{});
+  }
+  // The window's contents once it is on the screen and has the keyboard, which it has had
+  // since it started.
+  std::optional<ScreenRect> ShownWindow() {
+    std::optional<ScreenRect> rect;
+    WaitUntil(
+        [&] {
+          rect = sway_.WindowRect("mazewalk");
+          return rect && sway_.Focused("mazewalk");
+        },
+        10s);
+    return rect;
+  }
+  // What the window shows once it stays the same for a while with the maze in it, at its
+  // size then.
+  XPixels SteadyPicture() {
+    XPixels before;
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(400ms);
+      const auto rect = sway_.WindowRect("mazewalk");
+      if (!rect) continue;
+      XPixels now = sway_.Screenshot(*rect);
+      if (now == before && ShowsTheMazesColours(now)) return now;
+      before = std::move(now);
+    }
+    return {};
+  }
+
+  WaylandCompositor sway_{1280, 1024};
+  std::unique_ptr<Child> keyboard_;
+};
+
+// The maze, exact, in the tiled window and at each size the window is given, and on the whole
+// screen after Alt+Enter; its key then ends the error report (exit 1).
+TEST_F(WaylandRun, TheWindowIsTheCaptureAtEverySizeAndFullScreen) {
+  const fs::path dir = sway_.MakeFolder("capture");
+  // The key at 1 s ends the maze; the error report then waits for a key.
+  auto run = Mazewalk(
+      {"--display", "window", "--adapter", "ega200", "--press", "1", "--capture", dir.string()});
+  const auto tiled = ShownWindow();
+  ASSERT_TRUE(tiled) << run->Errors();
+  std::this_thread::sleep_for(1500ms);
+  struct Seen {
+    std::string what;
+    XPixels picture;
+  };
+  std::vector<Seen> seen;
+  seen.push_back({"tiled", SteadyPicture()});
+  for (const auto& [width, height] :
+       {std::pair{900, 300}, std::pair{300, 700}, std::pair{500, 700}}) {
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    EXPECT_EQ(
+        sway_.Swaymsg({"[app_id=\"^mazewalk$\"] floating enable, resize set width " +
+                       std::to_string(width) + " px height " + std::to_string(height) + " px"}),
+        0);
+    seen.push_back({size, SteadyPicture()});
+    // sway's border and title bar are within the size set.
+    const XPixels& picture = seen.back().picture;
+    EXPECT_TRUE(picture.width <= width && picture.width > width - 10 && picture.height <= height &&
+                picture.height > height - 40)
+        << size << ": " << picture.width << "x" << picture.height;
+  }
+  ASSERT_EQ(sway_.Wtype({"-M", "alt", "-k", "Return", "-m", "alt"}), 0);
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        const auto rect = sway_.WindowRect("mazewalk");
+        return rect && rect->width == 1280 && rect->height == 1024;
+      },
+      10s))
+      << "Alt+Enter did not make the window full screen";
+  seen.push_back({"full screen", SteadyPicture()});
+  ASSERT_EQ(sway_.Wtype({"-M", "alt", "-k", "Return", "-m", "alt"}), 0);
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        const auto rect = sway_.WindowRect("mazewalk");
+        return rect && rect->width == seen[3].picture.width &&
+               rect->height == seen[3].picture.height;
+      },
+      10s))
+      << "Alt+Enter did not give the window its size back";
+  ASSERT_EQ(sway_.Wtype({"-k", "space"}), 0);
+  EXPECT_EQ(run->Wait(10s), 1) << run->Errors();
+  const fs::path capture = LastCapture(dir, "-0Dh.png");
+  ASSERT_FALSE(capture.empty());
+  const Image image = ReadPalettePng(capture);
+  for (const Seen& each : seen) {
+    SCOPED_TRACE(each.what);
+    ExpectShowsCapture(each.picture, image);
+  }
+}
+
+// A key typed on the keyboard ends the maze with exit 0; the window goes with the run.
+TEST_F(WaylandRun, AKeyEndsTheMaze) {
+  const fs::path dir = sway_.MakeFolder("trace");
+  auto run = Mazewalk({"--display", "window", "--trace", (dir / "trace.jsonl").string()});
+  const auto rect = ShownWindow();
+  ASSERT_TRUE(rect) << run->Errors();
+  ASSERT_TRUE(WaitUntil([&] { return ShowsTheMazesColours(sway_.Screenshot(*rect)); }, 10s))
+      << "no maze in the window";
+  ASSERT_EQ(sway_.Wtype({"-k", "space"}), 0);
+  EXPECT_EQ(run->Wait(10s), 0) << run->Errors();
+  EXPECT_FALSE(sway_.WindowRect("mazewalk")) << "the window stays open";
+  const auto lines = ReadLines(dir / "trace.jsonl");
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(JsonField(lines[lines.size() - 2], "keystrokes"), "1");
+  EXPECT_EQ(JsonField(lines.back(), "code"), "0");
 }
 
 }  // namespace

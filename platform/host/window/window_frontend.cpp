@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -21,11 +22,17 @@
 #include "platform/host/window/icon.h"
 #include "platform/host/window/key_map.h"
 #include "platform/host/window/sdl_library.h"
+#include "platform/host/window/start_watch.h"
 
 namespace host::window {
 namespace {
 
 constexpr const char* kTitle = "mazewalk";
+// The class of the window (Wayland's app id, X's WM_CLASS), which the desktop entry's
+// StartupWMClass names, so that a dock shows the window under the entry's icon.
+constexpr const char* kWindowClass = "mazewalk";
+// A window system that has not let the window be shown by then is taken as none.
+constexpr std::chrono::milliseconds kStartBound{10'000};
 // Keys pressed and not yet read beyond this many are dropped, as a full keyboard buffer would.
 constexpr std::size_t kMostWaitingKeys = 64;
 // Changed rows at most this far apart are sent as one rectangle.
@@ -317,9 +324,10 @@ bool StartWindowFrontend(WindowFrontend& frontend, const WindowOptions& options,
   // The run's signals are the host's; the screen may blank while the maze runs.
   lib.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   lib.SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-  // The window's own pixels, sent as they are (on X11 through shared memory): no OpenGL
-  // texture in between, which costs a whole upload and draw for every changed row.
-  lib.SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // SDL takes the class from these variables (else from the executable's name); one the
+  // user set is kept.
+  setenv("SDL_VIDEO_WAYLAND_WMCLASS", kWindowClass, 0);
+  setenv("SDL_VIDEO_X11_WMCLASS", kWindowClass, 0);
   // SDL falls back on drivers that show nothing; those only when asked for by name. Else
   // the window systems the environment names, and no other.
   const char* asked = std::getenv("SDL_VIDEODRIVER");
@@ -333,6 +341,10 @@ bool StartWindowFrontend(WindowFrontend& frontend, const WindowOptions& options,
     }
     lib.SetHint(SDL_HINT_VIDEODRIVER, wayland ? (x11 ? "wayland,x11" : "wayland") : "x11");
   }
+  const StartWatch watch(kStartBound,
+                         "mazewalk: --display window: the window system has not shown the window "
+                         "in " +
+                             std::to_string(kStartBound / std::chrono::seconds(1)) + " s\n");
   if (lib.InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = std::string("--display window: no window system: ") + lib.GetError();
     return false;
@@ -344,7 +356,23 @@ bool StartWindowFrontend(WindowFrontend& frontend, const WindowOptions& options,
             " driver)";
     return false;
   }
+  // The window's own pixels, sent as they are (on X11 through shared memory): no OpenGL
+  // texture in between, which costs a whole upload and draw for every changed row. SDL's
+  // Wayland and KMS drivers have no such surface: there the pixels go through a renderer's
+  // texture (OpenGL through EGL), and with the hint on them the window would have no
+  // surface at all, never drawn and so, on Wayland, never shown.
+  if (driver != "wayland" && driver != "kmsdrm") {
+    lib.SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  }
   if (!OpenWindow(*sdl, error)) return false;
+  // The surface is made now, so that a window that cannot be drawn on ends the start.
+  if (lib.GetWindowSurface(sdl->window) == nullptr) {
+    const std::string reason = lib.GetError();
+    error = "--display window: cannot draw in the window: " +
+            (reason.empty() ? std::string("SDL gives it no surface") : reason);
+    if (driver == "wayland") error += " (on Wayland SDL draws through OpenGL: EGL and Mesa)";
+    return false;
+  }
   // Keys go to the PC as keys: no input method composing text from them.
   lib.StopTextInput();
   sdl->start_ns = WallNow_ns();
