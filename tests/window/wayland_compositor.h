@@ -35,6 +35,7 @@ class WaylandCompositor {
   WaylandCompositor& operator=(const WaylandCompositor&) = delete;
 
   bool Started() const { return pid_ > 0; }
+  pid_t Pid() const { return pid_; }
   const std::string& Missing() const { return missing_; }
   const std::filesystem::path& Folder() const { return dir_; }
   // The tested binary's copy in the folder, which the compositor's user can run.

@@ -736,5 +736,50 @@ TEST_F(WaylandRun, AKeyEndsTheMaze) {
   EXPECT_EQ(JsonField(lines.back(), "code"), "0");
 }
 
+// A compositor that takes the connection and never answers (stopped here): the start ends
+// after its bound with one line and exit code 2, leaving nothing behind.
+TEST_F(WaylandRun, ACompositorThatNeverAnswersEndsTheStart) {
+  const fs::path dir = sway_.MakeFolder("stopped");
+  kill(sway_.Pid(), SIGSTOP);
+  auto run = Mazewalk({"--display", "window", "--trace", (dir / "trace.jsonl").string()});
+  const auto status = run->Wait(30s);
+  kill(sway_.Pid(), SIGCONT);
+  EXPECT_EQ(status, 2);
+  EXPECT_EQ(run->Errors(),
+            "mazewalk: --display window: the window system has not shown the window in 10 s\n");
+  EXPECT_FALSE(fs::exists(dir / "trace.jsonl"));
+}
+
+// Where SDL cannot reach OpenGL (EGL's library hidden under /dev/null, in a mount namespace of
+// the test's own), through which alone it draws a Wayland window: refused in one line with
+// exit code 2, before the run leaves anything behind.
+TEST_F(WaylandRun, WithoutOpenGlTheWindowIsRefused) {
+  Dl_info info{};
+  void* egl = dlopen("libEGL.so.1", RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(egl, nullptr) << "EGL is installed with the compositor";
+  ASSERT_NE(dladdr(dlsym(egl, "eglGetDisplay"), &info), 0);
+  const fs::path library = fs::canonical(info.dli_fname);
+  if (getuid() != 0 || std::system("unshare -m true 2>/dev/null") != 0) {
+    GTEST_SKIP() << "no mount namespace here (unshare -m needs CAP_SYS_ADMIN)";
+  }
+  const fs::path dir = sway_.MakeFolder("no-egl");
+  std::vector<std::string> command = {"/usr/bin/unshare",
+                                      "-m",
+                                      "/bin/sh",
+                                      "-c",
+                                      "mount --bind /dev/null \"$0\" || exit 99; exec \"$@\"",
+                                      library.string()};
+  const std::vector<std::string> client = sway_.AsClient(
+      {sway_.Binary().string(), "--display", "window", "--trace", (dir / "trace.jsonl").string()});
+  command.insert(command.end(), client.begin(), client.end());
+  Child run(command, {});
+  EXPECT_EQ(run.Wait(30s), 2);
+  const std::string errors = run.Errors();
+  EXPECT_TRUE(errors.starts_with("mazewalk: --display window: ")) << errors;
+  EXPECT_NE(errors.find("through OpenGL"), std::string::npos) << errors;
+  EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+  EXPECT_FALSE(fs::exists(dir / "trace.jsonl"));
+}
+
 }  // namespace
 }  // namespace testing_support

@@ -364,13 +364,17 @@ bool StartWindowFrontend(WindowFrontend& frontend, const WindowOptions& options,
   if (driver != "wayland" && driver != "kmsdrm") {
     lib.SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   }
-  if (!OpenWindow(*sdl, error)) return false;
+  const std::string throughOpenGl =
+      driver == "wayland" ? " (SDL draws a Wayland window through OpenGL: EGL and Mesa)" : "";
+  if (!OpenWindow(*sdl, error)) {
+    if (!sdl->foreign) error += throughOpenGl;
+    return false;
+  }
   // The surface is made now, so that a window that cannot be drawn on ends the start.
   if (lib.GetWindowSurface(sdl->window) == nullptr) {
     const std::string reason = lib.GetError();
     error = "--display window: cannot draw in the window: " +
-            (reason.empty() ? std::string("SDL gives it no surface") : reason);
-    if (driver == "wayland") error += " (on Wayland SDL draws through OpenGL: EGL and Mesa)";
+            (reason.empty() ? std::string("SDL gives it no surface") : reason) + throughOpenGl;
     return false;
   }
   // Keys go to the PC as keys: no input method composing text from them.
