@@ -27,6 +27,8 @@ fi
 if ! DISPLAY= "$build/flow/mazewalk" --display window --dos-version 1.0 2>&1 |
   grep -q "built without windows"; then
   "$root/bench/window_cost.sh" "$build/flow/mazewalk" >>"$figures"
+  # And on a headless Wayland compositor (nothing without sway).
+  "$root/bench/wayland_window.sh" "$build/flow/mazewalk" >>"$figures"
 fi
 
 # The page: its size, first frame and speed in node and Chromium (nothing without emscripten).

@@ -130,7 +130,11 @@ set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xscreensaver")
 # SDL is opened only for --display window (not linked, so dpkg-shlibdeps does not see it):
 # installed by default with the package, but the terminal runs without it. The window draws
 # text with the console's VGA fonts, and falls back to an 8x8 font of its own without them.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libsdl2-2.0-0 (>= 2.0.5), console-setup-linux")
+# On Wayland SDL draws the window through OpenGL (EGL, and libgl1 brings Mesa's drivers),
+# which its package leaves out; where the compositor draws no title bars (GNOME's), SDL has
+# libdecor draw them, and libdecor needs a plugin for that.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+    "libsdl2-2.0-0 (>= 2.0.5), console-setup-linux, libegl1, libgl1, libdecor-0-plugin-1-cairo | libdecor-0-plugin-1")
 set(CPACK_GENERATOR DEB)
 # A reproducible package: cpack dates every file of both archives by SOURCE_DATE_EPOCH. Where
 # the environment gives none, the time of the commit the build was configured from (the
