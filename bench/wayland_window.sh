@@ -35,7 +35,7 @@ client() {
   sway --config "$work/config" >/dev/null 2>&1 &
 sway=$!
 trap 'kill $sway 2>/dev/null; wait 2>/dev/null; rm -rf "$work"' EXIT
-display= ipc=
+display='' ipc=''
 for _ in $(seq 200); do
   display=$(cd "$work/runtime" && ls wayland-? 2>/dev/null | head -n 1) || true
   ipc=$(ls "$work"/runtime/sway-ipc.* 2>/dev/null | head -n 1) || true

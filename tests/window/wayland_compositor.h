@@ -1,8 +1,8 @@
 // A private Wayland compositor for the window tests: sway on its headless backend, drawn
 // by pixman, with no XWayland, so that a window shown there went by SDL's Wayland driver.
 // sway refuses to run as root: run as root, it and every client run as nobody. Its folder
-// (its runtime directory, its config, a copy of the binary and the leak checker's
-// suppressions, the clients' outputs) is that user's. Stopped, and its folder removed,
+// (its runtime directory, its config, a copy of the binary, the clients' outputs) is that
+// user's. Stopped, and its folder removed,
 // when dropped.
 #pragma once
 
