@@ -65,11 +65,20 @@ Token Key(FuzzedDataProvider& input) {
     }
     case 1: {  // a cursor, editing or function key as CSI, perhaps with a modifier
       const std::string finals = "ABCDHF~PQRSZ";
+      const char finalByte =
+          finals[input.ConsumeIntegralInRange<std::size_t>(0, finals.size() - 1)];
       token.bytes = "\x1b[";
-      if (input.ConsumeBool()) token.bytes += Number(input, 24);
-      if (input.ConsumeBool()) token.bytes += ";" + Number(input, 16);
-      token.bytes.push_back(
-          finals[input.ConsumeIntegralInRange<std::size_t>(0, finals.size() - 1)]);
+      if (finalByte == 'R') {
+        // F3: with two numbers only as a modifier after 1, since any other pair is a
+        // cursor report, which a terminal may send in place of a status reply.
+        if (input.ConsumeBool()) {
+          token.bytes += "1;" + std::to_string(input.ConsumeIntegralInRange<int>(2, 16));
+        }
+      } else {
+        if (input.ConsumeBool()) token.bytes += Number(input, 24);
+        if (input.ConsumeBool()) token.bytes += ";" + Number(input, 16);
+      }
+      token.bytes.push_back(finalByte);
       break;
     }
     case 2:  // SS3
@@ -169,7 +178,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string gotKeys(keys.begin(), keys.end());
   fuzz::Check(gotKeys == expectedKeys, "the keys typed among the replies came out otherwise");
   fuzz::Check(answers.statusReplies == statusReports, "status reports miscounted");
-  fuzz::Check(!attributes || answers.answered, "the device attributes were not taken");
+  fuzz::Check(!attributes || answers.sixel, "the device attributes' sixel was not taken");
 
   // In time, through the input room: tokens in pieces, replies cut short among them.
   {
