@@ -13,6 +13,7 @@
 
 #include "platform/host/cp437.h"
 #include "platform/host/outputs/output_path.h"
+#include "platform/host/outputs/write_all.h"
 #include "platform/host/png_writer.h"
 #include "platform/host/quoted.h"
 #include "platform/host/signals_held.h"
@@ -98,16 +99,7 @@ std::string WriteWhole(const std::string& path, std::string_view bytes) {
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) return CannotWriteCapture(path, errno);
-  int error = 0;
-  while (!bytes.empty() && error == 0) {
-    const auto put = write(fd, bytes.data(), bytes.size());
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) {
-      error = put < 0 ? errno : EIO;
-    } else {
-      bytes.remove_prefix(static_cast<std::size_t>(put));
-    }
-  }
+  int error = WriteAll(fd, bytes);
   if (close(fd) != 0 && error == 0) error = errno;
   if (error == 0 && FinishPartial(partial, path, true) != 0) error = errno;
   if (error != 0) {

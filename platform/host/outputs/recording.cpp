@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "platform/host/outputs/output_path.h"
+#include "platform/host/outputs/write_all.h"
 #include "platform/host/quoted.h"
 #include "platform/host/signals_held.h"
 #include "platform/pc/palette.h"
@@ -132,17 +133,12 @@ GifStream& Stream(Recording& recording) {
 void WriteMade(Recording& recording) {
   std::string& made = Stream(recording).bytes;
   const SignalsHeld held;
-  std::string_view rest = made;
-  while (!rest.empty() && recording.failure.empty()) {
-    const auto put = write(recording.file.fd, rest.data(), rest.size());
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) {
-      Fail(recording, CannotWrite("--record", recording.path, put < 0 ? errno : EIO));
+  if (recording.failure.empty()) {
+    if (const int error = WriteAll(recording.file.fd, made); error != 0) {
+      Fail(recording, CannotWrite("--record", recording.path, error));
       gWholeFrames = 0;
       gFd = -1;
-      break;
     }
-    rest.remove_prefix(static_cast<std::size_t>(put));
   }
   made.clear();
   if (recording.failure.empty()) gWholeFrames = 1;
@@ -212,16 +208,7 @@ std::string WriteBeside(const std::string& path, std::string_view bytes) {
     const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0) return {};
-    int error = 0;
-    while (!bytes.empty() && error == 0) {
-      const auto put = write(fd, bytes.data(), bytes.size());
-      if (put < 0 && errno == EINTR) continue;
-      if (put <= 0) {
-        error = put < 0 ? errno : EIO;
-      } else {
-        bytes.remove_prefix(static_cast<std::size_t>(put));
-      }
-    }
+    int error = WriteAll(fd, bytes);
     if (close(fd) != 0 && error == 0) error = errno;
     if (error == 0) return name;
     unlink(name.c_str());

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/host/outputs/output_path.h"
+#include "platform/host/outputs/write_all.h"
 #include "platform/host/signal_names.h"
 #include "platform/host/signals_held.h"
 
@@ -86,16 +87,10 @@ void TraceEvent(TraceFile& trace, const TraceStamp& stamp, std::string_view even
   line += "}\n";
   // The line and what a handler needs to end the trace change together.
   const SignalsHeld held;
-  std::string_view rest = line;
-  while (!rest.empty()) {
-    const ssize_t put = write(trace.fd, rest.data(), rest.size());
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) {
-      trace.error = put < 0 ? errno : EIO;
-      gOpenFd = -1;  // nothing is written after a failure
-      return;
-    }
-    rest.remove_prefix(static_cast<std::size_t>(put));
+  if (const int error = WriteAll(trace.fd, line); error != 0) {
+    trace.error = error;
+    gOpenFd = -1;  // nothing is written after a failure
+    return;
   }
   gLast = stamp;
   if (event == "exit") gExitWritten = 1;
@@ -153,17 +148,7 @@ void EndTraceNow(int signalNumber) {
     number(static_cast<std::uint64_t>(signalNumber), 10, 1);
   }
   text("\"}\n");
-  std::size_t done = 0;
-  while (done < length) {
-    const ssize_t put = write(gOpenFd, line + done, length - done);
-    if (put > 0) {
-      done += static_cast<std::size_t>(put);
-    } else if (put < 0 && errno == EINTR) {
-      continue;
-    } else {
-      break;
-    }
-  }
+  WriteAll(gOpenFd, std::string_view(line, length));
   gExitWritten = 1;
 }
 
