@@ -35,9 +35,11 @@ add_link_options(
   -sALLOW_MEMORY_GROWTH=1
   # The end of main is the end of the run: the page is told (onExit), output flushed.
   -sEXIT_RUNTIME=1
-  # The node tests read the run's captures and trace from its file system.
+  # The node tests read the run's captures and trace from its file system; the page reads
+  # its run (platform/page_readings.cpp), on a module of its own for the largest maze.
   -sEXPORTED_RUNTIME_METHODS=FS
-  -sINCOMING_MODULE_JS_API=arguments,wasmBinary,instantiateWasm,print,printErr,stdin,stdout,stderr,preRun,onExit
+  -sEXPORTED_FUNCTIONS=_main,_mazewalk_emulated_s,_mazewalk_polls,_mazewalk_largest_maze
+  -sINCOMING_MODULE_JS_API=arguments,wasmBinary,instantiateWasm,print,printErr,stdin,stdout,stderr,preRun,onExit,onAbort,noInitialRun
   -sTEXTDECODER=2
   -sDYNAMIC_EXECUTION=0
 )

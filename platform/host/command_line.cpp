@@ -74,7 +74,7 @@ std::optional<int> ParseInt(std::string_view text) {
 Speed SpeedOf(std::string_view value) {
   if (value == "max") return {std::nullopt};
   const auto factor = ParseNumber(value);
-  if (!factor || *factor < 0.1 || *factor > 1000) {
+  if (!factor || *factor < kLeastSpeed || *factor > kMostSpeed) {
     throw Failure{"--speed: expected a number from 0.1 to 1000 or 'max', got " + Quoted(value)};
   }
   return {*factor};

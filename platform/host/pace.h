@@ -9,8 +9,13 @@ namespace host {
 
 enum class ClockMode { Real, Virtual };
 
-// How fast the virtual PC runs, in times a fast PC of the period (0.1 to 1000); no factor at
-// --speed max, as fast as this machine can, where a service call costs no emulated time.
+// The factors --speed takes.
+inline constexpr double kLeastSpeed = 0.1;
+inline constexpr double kMostSpeed = 1000;
+
+// How fast the virtual PC runs, in times a fast PC of the period (kLeastSpeed to
+// kMostSpeed); no factor at --speed max, as fast as this machine can, where a service call
+// costs no emulated time.
 struct Speed {
   std::optional<double> factor = 1.0;
 };

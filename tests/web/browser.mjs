@@ -15,17 +15,21 @@ const kTypes = {
   '.wasm': 'application/wasm',
 };
 
-// A static server of the folder on 127.0.0.1, at a port of the system's choosing.
-export async function serve(folder) {
+// A static server of the folder on 127.0.0.1, at a port of the system's choosing. serve's
+// `answer(name)` may change what a file gets: {status} alone, or {type} and more headers.
+export async function serve(folder, answer = () => ({})) {
   const server = http.createServer((request, response) => {
     const name = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
     const file = path.join(folder, name === '/' ? 'index.html' : path.normalize(name));
-    if (!file.startsWith(folder) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
-      response.writeHead(404).end();
+    const changed = answer(path.basename(file));
+    if (changed.status || !file.startsWith(folder) || !fs.existsSync(file) ||
+        fs.statSync(file).isDirectory()) {
+      response.writeHead(changed.status || 404).end();
       return;
     }
-    response.writeHead(200, {'Content-Type': kTypes[path.extname(file)] || 'application/octet-stream',
-                             'Cache-Control': 'no-store'});
+    response.writeHead(200, {'Content-Type': changed.type || kTypes[path.extname(file)] ||
+                                             'application/octet-stream',
+                             'Cache-Control': 'no-store', ...changed.headers});
     fs.createReadStream(file).pipe(response);
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
@@ -46,4 +50,26 @@ export async function launchChromium() {
     args,
     defaultViewport: {width: 1024, height: 768, deviceScaleFactor: 1},
   });
+}
+
+// A new page at the site's address with this query, what goes wrong on it collected: its
+// errors, failed requests and any request to elsewhere.
+export async function openPage(browser, origin, query, viewport) {
+  const page = await browser.newPage();
+  if (viewport) await page.setViewport(viewport);
+  const problems = [];
+  page.on('pageerror', (error) => problems.push(String(error)));
+  page.on('requestfailed', (request) => problems.push(`failed: ${request.url()}`));
+  page.on('request', (request) => {
+    if (!request.url().startsWith(origin)) problems.push(`from elsewhere: ${request.url()}`);
+  });
+  await page.goto(`${origin}/${query}`);
+  return {page, problems};
+}
+
+export const stateOf = (page) => page.evaluate(() => document.body.dataset.state);
+
+export function waitForState(page, state, timeout = 60000) {
+  return page.waitForFunction((wanted) => document.body.dataset.state === wanted, {timeout},
+                              state);
 }

@@ -9,7 +9,7 @@ missing=
   missing="$missing the WebAssembly build (Debian: emscripten)"
 [ -x "${MAZEWALK_BIN:-}" ] || missing="$missing the native binary"
 case $test_file in
-  *page_test.mjs)
+  *page_test.mjs|*page_start_test.mjs)
     [ -x "${MAZEWALK_CHROMIUM:-}" ] || missing="$missing chromium"
     [ -d "${MAZEWALK_NODE_MODULES:-}/puppeteer-core" ] ||
       missing="$missing puppeteer-core (scripts/install-deps.sh tests)" ;;

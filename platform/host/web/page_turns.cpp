@@ -2,6 +2,8 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
+
 namespace host::web {
 namespace {
 
@@ -11,9 +13,10 @@ Clock::duration gSkipped{};  // wall time the page's clock leaves out
 Clock::time_point gLastTurnEnd = Clock::now();
 std::uint64_t gTurns = 0;
 
-// The page's side (web/page.js): resolves at its next animation frame, and not before the
-// run is resumed when it is paused. Under node, where there are no frames, at once.
-EM_ASYNC_JS(void, AwaitPageTurn, (), { await Module.mazewalkPage.turn(); });
+// The page's side (web/page.js): resolves after wait_ms (at the page's next task for 0, at
+// once when a key comes), and not before the run is resumed when it is paused or its tab
+// is shown again when hidden. Under node, at once.
+EM_ASYNC_JS(void, AwaitPageTurn, (double wait_ms), { await Module.mazewalkPage.turn(wait_ms); });
 
 void KeepAtMostBehind(Clock::time_point emulated) {
   const auto behind = PageNow() - emulated;
@@ -27,8 +30,12 @@ Clock::time_point PageNow() {
   return Clock::now() - gSkipped;
 }
 
-void Turn() {
-  AwaitPageTurn();
+std::int64_t WaitFor_ns(std::int64_t ahead_ns) {
+  return ahead_ns <= 0 ? 0 : std::max(ahead_ns, kLeastWait_ns);
+}
+
+void Turn(std::int64_t wait_ns) {
+  AwaitPageTurn(static_cast<double>(wait_ns) / 1e6);
   gLastTurnEnd = Clock::now();
   ++gTurns;
 }
@@ -44,8 +51,11 @@ void TurnIfDue() {
 void WaitForPage(std::int64_t ahead_ns) {
   const Clock::time_point emulated = PageNow() + std::chrono::nanoseconds(ahead_ns);
   TurnIfDue();
-  while (PageNow() < emulated)
-    Turn();
+  const std::int64_t left_ns =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(emulated - PageNow()).count();
+  // One wait, at least as long as what is left: cut short by a key, the run goes on to
+  // read it, a little ahead of the page's clock until its next wait.
+  if (left_ns > 0) Turn(WaitFor_ns(left_ns));
   KeepAtMostBehind(emulated);
 }
 

@@ -19,10 +19,22 @@ namespace {
 
 // Keys pressed and not yet read beyond this many are dropped, as a full keyboard buffer would.
 constexpr std::size_t kMostWaitingKeys = 64;
+// From this second of emulated time on, nanoseconds no longer fit in 64 bits.
+constexpr double kNeverPause_s = 9.2e9;
+
+struct ChangedBox {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+};
 
 // clang-format off
-EM_JS(void, PageDraw, (const std::uint8_t* rgba, int width, int height), {
-  Module.mazewalkPage.draw(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
+// The part of the picture that changed, a rectangle of w x h pixels at (x, y), in RGBA;
+// the picture is width x height.
+EM_JS(void, PageDraw, (const std::uint8_t* rgba, int x, int y, int w, int h, int width,
+                       int height), {
+  Module.mazewalkPage.draw(HEAPU8.subarray(rgba, rgba + w * h * 4), x, y, w, h, width, height);
 });
 // The next key pressed on the page: its KeyboardEvent.code into code, and its modifiers
 // and locks as bits (1 Shift, 2 Ctrl, 4 Alt, 8 Caps Lock, 16 Num Lock); -1 for none.
@@ -159,22 +171,69 @@ bool ScreenChanged(const WebFrontend& frontend, const pc::Machine& machine, std:
   return frontend.shownText && screen::BlinkAt(now_ns - frontend.start_ns) != frontend.shownPhase;
 }
 
+// Where row y of a picture width pixels wide starts.
+std::size_t RowStart(int y, int width) {
+  return static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+}
+
+// The box around the pixels where the image differs from the one shown; all of it when
+// nothing was shown or the size changed, and empty (width 0) when nothing changed.
+ChangedBox BoxOfChanges(const screen::ScreenImage& image, const WebFrontend& frontend) {
+  const int width = image.width_px;
+  const int height = image.height_px;
+  const std::vector<std::uint8_t>& shown = frontend.shownPixels;
+  if (!frontend.shownValid || frontend.shownWidth_px != width ||
+      shown.size() != image.pixels.size()) {
+    return {0, 0, width, height};
+  }
+  int top = height;
+  int bottom = -1;
+  int left = width;
+  int right = -1;
+  for (int y = 0; y < height; ++y) {
+    const std::uint8_t* now = image.pixels.data() + RowStart(y, width);
+    const std::uint8_t* before = shown.data() + RowStart(y, width);
+    if (std::equal(now, now + width, before)) continue;
+    top = std::min(top, y);
+    bottom = y;
+    int first = 0;
+    while (now[first] == before[first])
+      ++first;
+    int last = width - 1;
+    while (now[last] == before[last])
+      --last;
+    left = std::min(left, first);
+    right = std::max(right, last);
+  }
+  if (bottom < 0) return {};
+  return {left, top, right - left + 1, bottom - top + 1};
+}
+
 void DrawFrame(WebFrontend& frontend, const pc::Machine& machine, std::int64_t now_ns) {
   const screen::BlinkPhase phase = screen::BlinkAt(now_ns - frontend.start_ns);
   const pc::VideoMode& mode = machine.display.mode;
   const int cellHeight = mode.graphics ? 8 : screen::TextCellHeight(frontend.options.adapter, mode);
   screen::ScreenImage& image = frontend.image;
   screen::DrawScreenImage(image, machine, GeneratorFor(frontend, cellHeight), phase);
-  frontend.rgba.resize(image.pixels.size() * 4);
-  std::uint8_t* out = frontend.rgba.data();
-  for (const std::uint8_t index : image.pixels) {
-    const pc::Rgb& rgb = pc::kDefaultPalette[index & 15];
-    *out++ = rgb.red;
-    *out++ = rgb.green;
-    *out++ = rgb.blue;
-    *out++ = 0xFF;
+  const ChangedBox box = BoxOfChanges(image, frontend);
+  if (box.width > 0) {
+    frontend.rgba.resize(RowStart(box.height, box.width) * 4);
+    std::uint8_t* out = frontend.rgba.data();
+    for (int y = box.y; y < box.y + box.height; ++y) {
+      const std::uint8_t* row = image.pixels.data() + RowStart(y, image.width_px);
+      for (int x = box.x; x < box.x + box.width; ++x) {
+        const pc::Rgb& rgb = pc::kDefaultPalette[row[x] & 15];
+        *out++ = rgb.red;
+        *out++ = rgb.green;
+        *out++ = rgb.blue;
+        *out++ = 0xFF;
+      }
+    }
+    PageDraw(frontend.rgba.data(), box.x, box.y, box.width, box.height, image.width_px,
+             image.height_px);
+    frontend.shownPixels = image.pixels;
+    frontend.shownWidth_px = image.width_px;
   }
-  PageDraw(frontend.rgba.data(), image.width_px, image.height_px);
   frontend.shownValid = true;
   frontend.shownText = !mode.graphics;
   frontend.shownChanges = machine.display.changes;
@@ -194,7 +253,8 @@ bool StartWebFrontend(WebFrontend& frontend, const WebOptions& options, std::str
   frontend.options = options;
   frontend.start_ns = WallNow_ns();
   if (const double seconds = PagePauseSecond(); seconds >= 0) {
-    frontend.pauseAt_ns = std::llround(seconds * 1e9);
+    // A second beyond 64-bit nanoseconds (about 292 years) is a pause that never comes.
+    if (seconds < kNeverPause_s) frontend.pauseAt_ns = std::llround(seconds * 1e9);
   }
   return true;
 }

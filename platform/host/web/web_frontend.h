@@ -39,7 +39,9 @@ struct WebFrontend {
   FrameBudget budget{};
   std::map<int, screen::CharacterGenerator> generators;  // by cell height, made when needed
   screen::ScreenImage image{};
-  std::vector<std::uint8_t> rgba;  // the image in the page's colours
+  std::vector<std::uint8_t> shownPixels;  // the image as the page shows it
+  int shownWidth_px = 0;
+  std::vector<std::uint8_t> rgba;  // what changed, in the page's colours
   bool shownValid = false;
   bool shownText = false;
   std::uint64_t shownChanges = 0;
@@ -56,8 +58,8 @@ bool PagesBuiltIn();
 bool StartWebFrontend(WebFrontend& frontend, const WebOptions& options, std::string& error);
 // Whether a frame should be presented now: a text screen's blink is due.
 bool FrameWanted(const WebFrontend& frontend);
-// Draws the machine's screen if it changed, unless 60 frames went out in the last second;
-// the page gets its turn when it is due.
+// Draws the part of the machine's screen that changed, if any, unless the frame budget
+// (24 a second) is spent; the page gets its turn when it is due.
 void PresentScreen(WebFrontend& frontend, const pc::Machine& machine);
 // Draws the screen as it is now, whatever the frame rate.
 void PresentLastScreen(WebFrontend& frontend, const pc::Machine& machine);
