@@ -7,25 +7,31 @@
 # rewinds the call's stack (platform/host/web/page_turns.h). Asyncify goes with emscripten's
 # JavaScript exceptions: wasm-opt cannot yet transform wasm exceptions with it.
 #
-# Asyncify instruments every function that may be on the stack at a turn, and with
-# JavaScript exceptions every call through an invoke_ wrapper counts as one that may be.
-# The functions below never are (the command line, the start, the outputs, the drawing
-# of frames, the end): left as they are, the module is about 12 KB (gzipped) smaller. One that was wrongly left out would
-# end the run with "unreachable" at its first turn; the page's tests take turns in every
-# part of a run.
+# Asyncify instruments only the functions that can be on the stack at a turn (ASYNCIFY_ONLY):
+# from main through the program and the services that call the host's Service, which
+# presents frames, feeds keys and waits for the page's clock. Left out, the rest of the
+# module (the command line, the start, the outputs, the drawing of frames, the x86 core's
+# own steps) runs as it is compiled, and the module is about 20 KB (gzipped) smaller. The
+# list is of the functions the linked module has, after inlining: a function that calls
+# one of these (directly or through an invoke_ wrapper) and is not listed ends the run with
+# "unreachable" at its first turn through it. The page's tests take turns in every part of
+# a run; scripts/asyncify_callers.py lists the callers of the turn from a module built with
+# --profiling-funcs, to compare with this list after a change.
 add_compile_options(-fexceptions)
 # emcc's JavaScript optimiser, run when it links, finds Debian's acorn only there.
 set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
-set(notAtATurn
-  *HelpText* *ApplyOption* *ParseNumber* *StartSession* *StartFrontend* *CaptureScreen*
-  *CellsOfText* *TraceEvent* *DrawFrame* *FrontendCounts* *StopHost*)
-list(JOIN notAtATurn "\",\"" notAtATurn)
+set(atATurn
+  main platform::*Run* platform::*ErrorReport* platform::*WaitForAnyKey* RunDriver* ClearScreen*
+  ReadBiosByte* SetDisplayMode* StridedCopy* *PrepareScreenAccess* *Probe* platform::*FullPath*
+  host::Service* host::Spend* host::Sync* host::Idle* host::FeedKeyboard* host::PresentFrame*
+  host::PresentLastFrame* host::WaitForWallClock* host::web::Turn*)
+list(JOIN atATurn "\",\"" atATurn)
 add_link_options(
   -fexceptions
   -sASYNCIFY=1
   # The frames between main and a turn, saved while the page has it.
   -sASYNCIFY_STACK_SIZE=65536
-  "-sASYNCIFY_REMOVE=[\"${notAtATurn}\"]"
+  "-sASYNCIFY_ONLY=[\"${atATurn}\"]"
   -sSUPPORT_LONGJMP=0
   -sWASM_BIGINT=1
   -sMALLOC=emmalloc
@@ -66,4 +72,11 @@ function(mazewalk_web_site target)
   endforeach()
   add_custom_target(web_page ALL DEPENDS ${copied})
   add_dependencies(${target} web_page)
+  # Everything but the program for size: the walk's steps are the program's own code with
+  # the platform's inline services in it, which stay at -O3; the rest (the services' full
+  # paths, the host, the PC, the snapshot) runs at most once a service call's deadline, and
+  # at -Oz the module is about 18 KB (gzipped) smaller and as fast.
+  foreach(library mazewalk_platform mazewalk_host mazewalk_pc mazewalk_snapshot)
+    target_compile_options(${library} PRIVATE -Oz)
+  endforeach()
 endfunction()
