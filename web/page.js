@@ -193,8 +193,10 @@
       waiting: null,  // the turn the run waits for
       timer: null,
       pauseAt: options.pause,
-      // Back after wait_ms, at the page's next task for 0; not while paused or hidden.
+      // Back after wait_ms, at the page's next task for 0; not while paused or hidden. The
+      // run stands still until then: what it has done so far is read now.
       turn(wait_ms) {
+        readRun(page);
         return new Promise((resolve) => {
           page.waiting = resolve;
           page.wait_ms = wait_ms;
@@ -215,7 +217,6 @@
         const resolve = page.waiting;
         page.waiting = null;
         if (!resolve || !page.alive) return;
-        readRun(page);
         resolve();
       },
       draw(rgba, x, y, w, h, width, height) {

@@ -50,6 +50,11 @@ test('paused at 12 s the canvas is the native capture; a key then ends the run',
   await waitForState(page, 'paused', 120000);
   const pausedAt = await page.evaluate(() => window.mazewalk.pausedAt);
   assert.ok(pausedAt >= 12 && pausedAt < 12.01, `paused at ${pausedAt} s`);
+  // The run's own count, as the native trace has it at the poll that reads the key.
+  const key = fs.readFileSync(path.join(dir, 'trace.jsonl'), 'utf8').trim().split('\n')
+                  .map((line) => JSON.parse(line)).find((event) => event.event === 'key');
+  assert.deepEqual(await page.evaluate(() => [window.mazewalk.emulated_s, window.mazewalk.polls]),
+                   [key.t, key.polls]);
   assert.equal(firstDifference(await canvasPicture(page), expected), null);
 
   // The screenshot button saves the same picture, a PNG of the PC's own 320x200.
