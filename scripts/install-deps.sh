@@ -20,12 +20,13 @@ case "$kind" in
   # The tests also run mazewalk in tmux and GNU screen, in xterm, kitty and mlterm on a private X
   # server, under xscreensaver and over SSH on loopback (a private sshd, and the client),
   # drive the completions of bash, zsh and fish, read the manual page, check the x86 core
-  # against Unicorn, run the WebAssembly build in node and the page in Chromium, show the
-  # window on a headless Wayland compositor (sway, grim for its screen, wtype for keys, and
-  # Mesa for the OpenGL SDL draws a Wayland window through); CI builds
-  # with clang (14, and 16 for the fuzzers), runs the default build on an emulated older
-  # processor, clones the repository afresh, runs the program's command on a fresh Debian 12
-  # (debootstrap) and checks the Debian package, its desktop entry and metainfo.
+  # against Unicorn, run the WebAssembly build in node and the page in Chromium and in WebKit
+  # (webkit2gtk-driver's MiniBrowser, through WebDriver), show the window on a headless
+  # Wayland compositor (sway, grim for its screen, wtype for keys, and Mesa for the OpenGL
+  # SDL draws a Wayland window through); CI builds with clang (14, and 16 for the fuzzers),
+  # runs the default build on an emulated older processor, clones the repository afresh,
+  # runs the program's command on a fresh Debian 12 (debootstrap) and checks the Debian
+  # package, its desktop entry and metainfo.
   tests)   set -- g++ cmake ninja-build pkg-config libpng-dev zlib1g-dev libgif-dev \
                  libsdl2-dev console-setup-linux dpkg-dev file libgtest-dev tmux screen xvfb \
                  xterm kitty mlterm x11-utils xdotool imagemagick libx11-dev xfonts-base \
@@ -33,7 +34,7 @@ case "$kind" in
                  libunicorn-dev clang-format clang-14 clang-16 libclang-rt-16-dev qemu-user \
                  emscripten nodejs chromium openssh-server openssh-client git man-db zsh fish \
                  lintian desktop-file-utils appstream xscreensaver debootstrap sway grim \
-                 wtype libegl1 libgl1 libgl1-mesa-dri libdecor-0-plugin-1-cairo
+                 wtype libegl1 libgl1 libgl1-mesa-dri libdecor-0-plugin-1-cairo webkit2gtk-driver
            # npm comes with some builds of nodejs (NodeSource's), else on its own.
            command -v npm >/dev/null 2>&1 || set -- "$@" npm ;;
   # gifsicle, to see how much smaller a recording could be (bench/recording_cost.cpp).

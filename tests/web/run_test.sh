@@ -13,6 +13,10 @@ case $test_file in
     [ -x "${MAZEWALK_CHROMIUM:-}" ] || missing="$missing chromium"
     [ -d "${MAZEWALK_NODE_MODULES:-}/puppeteer-core" ] ||
       missing="$missing puppeteer-core (scripts/install-deps.sh tests)" ;;
+  *page_webkit_test.mjs)
+    [ -x "${MAZEWALK_WEBKIT_DRIVER:-}" ] && [ -x "${MAZEWALK_MINIBROWSER:-}" ] ||
+      missing="$missing WebKitWebDriver and MiniBrowser (Debian: webkit2gtk-driver)"
+    [ -x "${MAZEWALK_XVFB:-}" ] || missing="$missing Xvfb (Debian: xvfb)" ;;
 esac
 if [ -n "$missing" ]; then
   echo "skipped, not found:$missing"
