@@ -478,6 +478,23 @@
     }, 'image/png');
   });
 
+  // The address of the maze shown, to paste elsewhere: the system's share sheet where there
+  // is one (phones), else the clipboard.
+  document.getElementById('copy-link').addEventListener('click', async () => {
+    const address = new URL(share.getAttribute('href'), location.href).href;
+    try {
+      if (navigator.share) {
+        await navigator.share({title: document.title, url: address});
+        return;
+      }
+      await navigator.clipboard.writeText(address);
+      status.textContent = 'The link to this maze is copied: ' + address;
+    } catch (error) {
+      if (error && error.name === 'AbortError') return;  // the share sheet closed
+      status.textContent = 'The link to this maze: ' + address;
+    }
+  });
+
   // The end of a run that had turns unwinds its last call by throwing emscripten's
   // ExitStatus, after onExit has been told: nothing to report.
   const isExit = (reason) => reason && reason.name === 'ExitStatus';

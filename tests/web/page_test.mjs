@@ -230,6 +230,18 @@ test('on a phone a tap ends the run and the end screen starts another', async ()
   await page.waitForFunction(() => document.body.dataset.state === 'running' &&
                                    window.mazewalk.frames > 0 && window.mazewalk.polls > 0,
                              {timeout: 30000});
+  // The link to the maze shown goes to the phone's share sheet.
+  await page.evaluate(() => {
+    window.shared = [];
+    navigator.share = (data) => {
+      window.shared.push(data.url);
+      return Promise.resolve();
+    };
+  });
+  await page.tap('#copy-link');
+  const shared = await page.evaluate(() => [window.shared, location.href]);
+  assert.deepEqual(shared[0], [shared[1]]);
+  assert.match(shared[1], /\?maze=\d+$/);
   // The PC's keys on their own buttons: Esc ends this run too.
   await page.tap('#keys [data-code="Escape"]');
   await waitForState(page, 'ended', 30000);
