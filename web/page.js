@@ -214,6 +214,7 @@
       },
       release() {
         clearTimeout(page.timer);
+        if (page.paused || document.hidden) return;  // schedule() comes again on resume
         const resolve = page.waiting;
         page.waiting = null;
         if (!resolve || !page.alive) return;

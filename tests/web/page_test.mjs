@@ -182,6 +182,14 @@ test('keys go to the PC only from the picture; the browser keeps its shortcuts',
   const speed = await page.evaluate(() => document.getElementById('speed').value);
   assert.notEqual(speed, '1');
   assert.equal(await page.evaluate(() => new URLSearchParams(location.search).get('speed')), speed);
+  // Paused with the button, the run stands still, whatever timer it was waiting for.
+  await page.click('#pause');
+  assert.equal(await state(page), 'paused');
+  const still = await progress(page);
+  await new Promise((resolve) => setTimeout(resolve, 500));
+  assert.deepEqual(await progress(page), still);
+  await page.click('#pause');
+  await runsOn(page);
   // Typing in the maze field is not for the PC either.
   await page.focus('#maze');
   await page.keyboard.type('12');
