@@ -21,8 +21,11 @@ XServer::XServer(int width_px, int height_px) {
     dup2(null, STDOUT_FILENO);
     dup2(null, STDERR_FILENO);
     const std::string fd = std::to_string(ready[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten",
-           "tcp", static_cast<char*>(nullptr));
+    // -noreset: a server resets itself when its last client leaves, and a client that connects
+    // during the reset is turned away. The tests' first clients (xdotool looking for a window,
+    // xdpyinfo) come and go while the program under test is still connecting.
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-noreset", "-screen", "0", screen.c_str(),
+           "-nolisten", "tcp", static_cast<char*>(nullptr));
   });
   close(ready[1]);
   if (pid_ < 0) {
