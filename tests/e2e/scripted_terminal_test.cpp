@@ -340,6 +340,17 @@ INSTANTIATE_TEST_SUITE_P(
                      s.startup.bytesPerSecond = 300;
                      s.status.bytesPerSecond = 300;
                    }),
+        // Each reply split in two, its rest 1.2 s behind its first 5 bytes (the cell size's
+        // "\e[6;1", then "7;8t"): the start-up's wait ends first and the choice is made
+        // without them; the rests that come after it are no keys.
+        EndedByKey("RepliesSplitWithTheirRestAfterTheChoice",
+                   [](ScriptedTerminal& s) {
+                     s.persona.cellWidth_px = 8;
+                     s.persona.cellHeight_px = 17;
+                     s.startup.splitAt = 5;
+                     s.startup.splitGap_ms = 1200;
+                     s.actions = {Action::Keys("x", 4500)};
+                   }),
         // A key while a status reply is on its way: the reply does not land in the shell.
         [] {
           Case c{"KeyBeforeALateStatusReply", {}, [](ScriptedTerminal& s) {

@@ -146,6 +146,12 @@ struct Line {
       piece = timing.pieceBytes;
       gap_ms = timing.pieceGap_ms;
     }
+    if (timing.splitAt > 0 && timing.splitAt < reply.size()) {
+      chunks.push_back({at, reply.substr(0, timing.splitAt), true});
+      free = at + ms(timing.splitGap_ms);
+      chunks.push_back({free, reply.substr(timing.splitAt), false});
+      return;
+    }
     for (std::size_t i = 0; i < reply.size(); i += piece) {
       chunks.push_back({at, reply.substr(i, piece), i == 0});
       free = at;

@@ -45,6 +45,8 @@ struct ReplyTiming {
   std::size_t pieceBytes = 0;  // 0: whole; else in pieces of so many bytes ...
   int pieceGap_ms = 0;         // ... this far apart
   int bytesPerSecond = 0;      // 0: as fast as the pty takes it; else at this rate, byte by byte
+  std::size_t splitAt = 0;     // else in two: its first splitAt bytes, then the rest ...
+  int splitGap_ms = 0;         // ... this much later
   bool cutShort = false;       // only its first half is sent: a reply garbled in transit
   bool never = false;          // not answered at all
 };

@@ -11,6 +11,8 @@ void TakeTerminalByte(TerminalInput& input, std::uint8_t byte, TerminalAnswers& 
       now_ns - input.heldSince_ns >= kReplyDeadline_ns) {
     InputTimedOut(splitter, input.typed);
   }
+  // A sequence cut is still the held one's: its last byte came at heldLast_ns.
+  if (!splitter.cut.empty() && now_ns - input.heldLast_ns >= kCutRestWait_ns) splitter.cut.clear();
   const std::size_t heldBefore = splitter.held.size();
   SplitInput(splitter, byte, answers, input.typed);
   if (!splitter.held.empty()) {

@@ -26,6 +26,9 @@ inline constexpr std::int64_t kEscapeTimeout_ns = 50'000'000;
 // A reply begun is held until it ends or this long after its first byte, then dropped (never
 // typed): a reply cut by a slow link comes whole within it.
 inline constexpr std::int64_t kReplyDeadline_ns = 1'000'000'000;
+// A reply's piece dropped at that deadline: its rest is still known as such when it comes
+// within this time of the piece's last byte, the longest round trip waited for at the end.
+inline constexpr std::int64_t kCutRestWait_ns = 4'000'000'000;
 
 struct TerminalInput {
   InputSplitter splitter{};

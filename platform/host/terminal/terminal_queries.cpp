@@ -159,16 +159,19 @@ bool IsReply(std::string_view csi) {
          (last == 'R' && IsCursorReport(csi));
 }
 
+// What is held goes to the keys: behind a sequence cut, only the bytes after it.
 void Release(InputSplitter& splitter, std::deque<std::uint8_t>& keys) {
-  for (const char c : splitter.held)
+  for (const char c : std::string_view(splitter.held).substr(splitter.restFrom))
     keys.push_back(static_cast<std::uint8_t>(c));
   splitter.held.clear();
   splitter.inString = false;
+  splitter.restFrom = 0;
 }
 
 void Drop(InputSplitter& splitter) {
   splitter.held.clear();
   splitter.inString = false;
+  splitter.restFrom = 0;
 }
 
 void EndString(InputSplitter& splitter, std::size_t terminatorBytes, TerminalAnswers& answers) {
@@ -249,7 +252,13 @@ void SplitInput(InputSplitter& splitter, std::uint8_t byte, TerminalAnswers& ans
                 std::deque<std::uint8_t>& keys) {
   std::string& held = splitter.held;
   const char c = static_cast<char>(byte);
-  if (held.empty()) {
+  if (held.empty() && !splitter.cut.empty() && byte >= 0x20 && byte <= 0x7E) {
+    // Perhaps the rest of the sequence cut: held behind it, as a control sequence's bytes.
+    held = std::move(splitter.cut);
+    splitter.cut.clear();
+    splitter.restFrom = held.size();
+  } else if (held.empty()) {
+    splitter.cut.clear();  // anything else: the rest of what was cut is not coming
     if (byte == kEsc) {
       held.push_back(c);
     } else {
@@ -305,7 +314,7 @@ void SplitInput(InputSplitter& splitter, std::uint8_t byte, TerminalAnswers& ans
 }
 
 bool HoldsIntroducer(const InputSplitter& splitter) {
-  return !splitter.held.empty() && splitter.held.size() <= 2;
+  return !splitter.held.empty() && (splitter.held.size() <= 2 || splitter.restFrom > 0);
 }
 
 void InputPaused(InputSplitter& splitter, std::deque<std::uint8_t>& keys) {
@@ -315,9 +324,13 @@ void InputPaused(InputSplitter& splitter, std::deque<std::uint8_t>& keys) {
 void InputTimedOut(InputSplitter& splitter, std::deque<std::uint8_t>& keys) {
   if (HoldsIntroducer(splitter)) {
     Release(splitter, keys);
-  } else {
-    Drop(splitter);
+    return;
   }
+  if (!splitter.inString && splitter.held.starts_with(kCsi) &&
+      splitter.held.size() < kLongestControlSequence) {
+    splitter.cut = splitter.held;
+  }
+  Drop(splitter);
 }
 
 TerminalEnvironment EnvironmentOfProcess() {

@@ -68,10 +68,17 @@ std::string_view StatusRequest(bool homeFirst = false);
 // A cursor report counts as a status reply: it is sent only where one was asked for. Every
 // reply is known by its form alone, whenever it comes.
 // When to give up on what is held is the caller's (terminal_input.h), by the time.
+// A control sequence given up on before its end (InputTimedOut) is kept as `cut`: its rest
+// may still come, over a slow link, after the choice it was asked for is made. Bytes that
+// could be that rest are held behind it until they end in a final byte: the whole is taken
+// when it is a reply, else they were keys after all (as they are when anything else breaks
+// them off, or nothing follows them for the escape timeout).
 struct InputSplitter {
   std::string held;                   // a sequence begun and not ended
   bool inString = false;              // inside a DCS or APC: held until its string terminator
   ReplyKind taken = ReplyKind::None;  // the kind of the last reply taken
+  std::string cut;                    // a control sequence's beginning given up on
+  std::size_t restFrom = 0;  // held from here on may be cut's rest, or keys (0: no rest held)
 };
 
 // Takes one byte from the terminal: a reply's last byte goes into `answers`, key bytes go to
@@ -80,14 +87,16 @@ struct InputSplitter {
 // was a key after all (Esc, Alt-[ ...).
 void SplitInput(InputSplitter& splitter, std::uint8_t byte, TerminalAnswers& answers,
                 std::deque<std::uint8_t>& keys);
-// Whether what is held is only an introducer, which may be a key (see InputPaused).
+// Whether what is held may be keys (see InputPaused): only an introducer, or bytes that may
+// be the rest of a sequence cut.
 bool HoldsIntroducer(const InputSplitter& splitter);
 // Nothing has followed what is held for the escape timeout: an ESC, ESC [, ESC P or ESC _
-// with nothing behind it is a key (Esc, Alt-[ ...), not a reply's beginning. A longer
-// beginning stays held.
+// with nothing behind it is a key (Esc, Alt-[ ...), not a reply's beginning, and so are
+// bytes held as the possible rest of a sequence cut. A longer beginning stays held.
 void InputPaused(InputSplitter& splitter, std::deque<std::uint8_t>& keys);
-// What is held is given up on: an introducer alone goes to the keys, anything longer is a
-// piece of a reply (or of nothing a key sends) and is dropped, never typed.
+// What is held is given up on: what may be keys (HoldsIntroducer) goes to the keys, anything
+// longer is a piece of a reply (or of nothing a key sends) and is dropped, never typed; a
+// control sequence's piece is kept as `cut`, for its rest.
 void InputTimedOut(InputSplitter& splitter, std::deque<std::uint8_t>& keys);
 
 // What the environment says of the terminal: TERM, TERM_PROGRAM, and whether TMUX and STY
