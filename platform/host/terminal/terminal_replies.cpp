@@ -30,12 +30,13 @@ bool QueriesOutstanding(const TerminalFrontend& frontend) {
 }
 // The status replies still owed: to the start-up rounds, and to the frames' requests, every
 // one of them, those waited for in vain during the run included (a reply slower than the
-// frames' wait still comes), from a terminal that answers them or has not yet been waited
-// for in vain.
+// frames' wait still comes), from a terminal that answers them (a frame's, or the start-up's:
+// a reply that came only at the end, behind the key) or has not yet been waited for in vain.
 int StatusOwed(const TerminalFrontend& frontend) {
   if (!AnswersAtAll(frontend)) return 0;
   const StatusFlow& status = frontend.flow.status;
-  if (!status.answering && status.unanswered > 0) return StartupStatusOwed(frontend);
+  const bool answersStatus = status.answering || frontend.answers.statusReplies > 0;
+  if (!answersStatus && status.unanswered > 0) return StartupStatusOwed(frontend);
   const std::uint64_t asked = frontend.startupStatusAsked + status.sent;
   const std::uint64_t replies = frontend.answers.statusReplies;
   return asked > replies ? static_cast<int>(std::min<std::uint64_t>(asked - replies, 64)) : 0;
