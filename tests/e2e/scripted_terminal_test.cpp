@@ -5,6 +5,7 @@
 // the script's time limit), the terminal's modes are given back, and the trace is whole.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +36,7 @@ struct Case {
   bool stopsWithModesBack = false;  // it was stopped, with the shell's modes back
   bool noStrings = false;           // no APC or DCS string sent (a multiplexer's title)
   bool clearedAtTheEnd = false;     // the picture cleared before the screen is given back
+  bool asciiOnly = false;           // no byte beyond ASCII in the frames
   std::string terminal;             // the terminal the trace names, when checked
 
   Case(const char* name_, std::vector<std::string> args_,
@@ -99,6 +101,14 @@ TEST_P(ScriptedTerminalRun, EndsInTimeWithTheTerminalAndTraceWhole) {
     const std::size_t cleared = run.output.rfind("\x1b[0m\x1b[2J\x1b[H");
     ASSERT_NE(lastFrame, std::string::npos);
     EXPECT_TRUE(cleared != std::string::npos && cleared > lastFrame) << "the last frame stays";
+  }
+  if (c.asciiOnly) {
+    const std::size_t frames = run.output.find("\x1b[?2026h");
+    ASSERT_NE(frames, std::string::npos) << "no frame";
+    const auto beyond =
+        std::find_if(run.output.begin() + static_cast<std::ptrdiff_t>(frames), run.output.end(),
+                     [](char byte) { return (byte & 0x80) != 0; });
+    EXPECT_EQ(beyond, run.output.end()) << "a byte beyond ASCII at " << beyond - run.output.begin();
   }
   if (!c.terminal.empty()) {
     std::string named;
@@ -351,6 +361,33 @@ INSTANTIATE_TEST_SUITE_P(
                      s.startup.splitGap_ms = 1200;
                      s.actions = {Action::Keys("x", 4500)};
                    }),
+        // A locale whose character set is not UTF-8 (an ISO-8859-1 xterm's LANG=C): the cells
+        // are colours on ASCII, no UTF-8 byte is written.
+        [] {
+          Case c{"LocaleWithoutUtf8", {}, [](ScriptedTerminal& s) {
+                   s.environment = {"LANG=C"};
+                   s.actions = {KeyAfterFirstFrame(300)};
+                 }};
+          c.asciiOnly = true;
+          c.protocol = "cells";
+          c.nothingLeft = true;
+          c.endedByTheKey = true;
+          return c;
+        }(),
+        // A UTF-8 locale on a terminal that shows UTF-8's two bytes as two characters (an
+        // xterm started without -u8 under ssh): the probe's cursor report tells, and the
+        // cells are ASCII too.
+        [] {
+          Case c{"TerminalWithoutUtf8", {}, [](ScriptedTerminal& s) {
+                   s.persona.utf8 = false;
+                   s.actions = {KeyAfterFirstFrame(300)};
+                 }};
+          c.asciiOnly = true;
+          c.protocol = "cells";
+          c.nothingLeft = true;
+          c.endedByTheKey = true;
+          return c;
+        }(),
         // A key while a status reply is on its way: the reply does not land in the shell.
         [] {
           Case c{"KeyBeforeALateStatusReply", {}, [](ScriptedTerminal& s) {

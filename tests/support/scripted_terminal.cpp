@@ -81,6 +81,7 @@ void WriteText(int fd, const std::string& text) {
     putenv(const_cast<char*>(keepPath.c_str()));
     putenv(const_cast<char*>(keepHome.c_str()));
     putenv(const_cast<char*>("TERM=xterm-256color"));
+    putenv(const_cast<char*>("LANG=C.UTF-8"));
     for (const std::string& variable : script.environment)
       putenv(const_cast<char*>(variable.c_str()));
     execvp(args[0], args.data());
@@ -248,9 +249,13 @@ class QueryReader {
     };
     const std::string q = parameters + final;
     const bool homed = lastControl_ == "H";
+    const bool probed = lastControl_ == "2;1H";
     lastControl_ = q;
+    const std::string probeReport = p.utf8 ? "\x1b[2;2R" : "\x1b[2;3R";
     if (p.onlyCursorReports) {
-      if (final == 'n') answer(homed ? "\x1b[1;1R" : "\x1b[12;40R", true);
+      if (final == 'n') {
+        answer(probed ? probeReport : homed ? "\x1b[1;1R" : "\x1b[12;40R", !probed);
+      }
       return;
     }
     if (q == ">c" && !p.secondary.empty()) {
@@ -262,7 +267,7 @@ class QueryReader {
     } else if (q == "5n") {
       answer("\x1b[0n", true);
     } else if (q == "6n") {
-      answer("\x1b[1;1R", true);
+      answer(probed ? probeReport : "\x1b[1;1R", !probed);
     } else if (q == "14t") {
       answer("\x1b[4;" + std::to_string(p.rows * p.cellHeight_px) + ";" +
                  std::to_string(p.columns * p.cellWidth_px) + "t",

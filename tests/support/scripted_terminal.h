@@ -20,15 +20,16 @@
 //   CSI c (DA1)            CSI ? 62 ; 22 c, with ; 4 for sixel
 //   CSI > c (DA2)          CSI > secondary c, when given
 //   CSI ? 1049 $ p         CSI ? 1049 ; alternateScreen $ y, when given
-//   CSI 5 n / CSI 6 n      CSI 0 n / CSI 1 ; 1 R                     (the status timing)
+//   CSI 5 n                CSI 0 n                                   (the status timing)
+//   CSI 6 n                CSI 2 ; 2 R after CSI 2 ; 1 H and é (2 ; 3 without UTF-8), else 1 ; 1
 //   CSI 14 t / 16 t / 18 t CSI 4 ; H ; W t / CSI 6 ; h ; w t / CSI 8 ; rows ; columns t
 //   CSI ? 1/2 ; 1 ; 0 S    the sixel registers and largest image, for sixel
 //   CSI > q (XTVERSION)    DCS > | version ST, when a version is given
 //   APC G ... ST (kitty)   APC G i=31 ; OK ST, for kitty
 //   DCS $ q m (DECRQSS)    DCS 1 $ r 48:2::1:2:3m ST for 24-bit colour, else DCS 0 $ r ST
 //   DCS + q ... (XTGETTCAP) DCS 0 + r ... ST
-// Every reply but CSI 5 n's and CSI 6 n's takes the start-up timing. The replies and the
-// typed keys go to the binary in one stream, in order, as a line would carry them.
+// Every reply but CSI 5 n's and CSI 6 n's (but the probe's) takes the start-up timing. The replies
+// and the typed keys go to the binary in one stream, in order, as a line would carry them.
 #pragma once
 
 #include <sys/types.h>
@@ -67,6 +68,9 @@ struct TerminalPersona {
   // Answers every CSI ... n with a cursor report (CSI r ; c R: 1 ; 1 right after CSI H,
   // else 12 ; 40) and nothing else at all, as emacs' term does.
   bool onlyCursorReports = false;
+  // Takes UTF-8: the probe's one character (CSI 2 ; 1 H, é, CSI 6 n) leaves the cursor in
+  // column 2; else, as a terminal in ISO-8859-1 does, in column 3.
+  bool utf8 = true;
 };
 
 // A key typed or a signal sent to the binary: at_ms after the start, or after the output
@@ -97,9 +101,10 @@ struct ScriptedTerminal {
   ReplyTiming startup;
   ReplyTiming status;
   std::vector<Action> actions;
-  bool stdinSilentPipe = false;          // standard input a pipe nobody writes to, not the terminal
-  std::vector<std::string> environment;  // extra "NAME=value" for the binary
-  int timeLimit_ms = 10000;              // then the binary is killed (SIGKILL)
+  bool stdinSilentPipe = false;  // standard input a pipe nobody writes to, not the terminal
+  // Extra "NAME=value" for the binary, after TERM=xterm-256color and LANG=C.UTF-8.
+  std::vector<std::string> environment;
+  int timeLimit_ms = 10000;  // then the binary is killed (SIGKILL)
   // With a program other than the binary: argv[0] of it (e.g. ssh), the arguments after.
   std::string program;
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace host::terminal {
@@ -141,6 +142,22 @@ TEST(CellEncoder, NoticeIsCentredAndCutToTheWidth) {
   EXPECT_EQ(EncodeNotice({2, 1}, "\xc3\xa9\xc3\xa9\xc3\xa9"),
             Framed(std::string(kClear) + "\x1b[H\xc3\xa9\xc3\xa9"));
   EXPECT_EQ(EncodeNotice({0, 0}), Framed(kClear));
+}
+
+// A terminal that takes no UTF-8 gets ASCII alone: the text screen's lines and blocks as
+// their nearest ASCII, the colours as they were.
+TEST(CellEncoder, WithoutUtf8EveryGlyphIsAscii) {
+  CellGrid grid = MakeCellGrid(5, 1);
+  const char32_t glyphs[] = {U'\u2500', U'\u2551', U'\u250C', U'\u2592', U'\u00E9'};
+  for (int column = 0; column < 5; ++column)
+    CellAt(grid, column, 0) = {glyphs[column], 14, 1};
+  CellEncoderStyle style;
+  style.asciiOnly = true;
+  const std::string frame = EncodeCellFrame(nullptr, grid, 0, 0, style);
+  EXPECT_NE(frame.find("-|+#?"), std::string::npos) << frame;
+  EXPECT_EQ(std::count_if(frame.begin(), frame.end(), [](char c) { return (c & 0x80) != 0; }), 0);
+  style.asciiOnly = false;
+  EXPECT_NE(EncodeCellFrame(nullptr, grid, 0, 0, style).find("\u2500\u2551"), std::string::npos);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "platform/host/terminal/terminal_queries.h"
 
+#include "platform/host/terminal/escapes.h"
+
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -148,9 +150,11 @@ TEST(TerminalQueries, TimeOutDropsAPieceAndKeepsAnIntroducer) {
 }
 
 TEST(TerminalQueries, EachRoundEndsWithTheStatusRequestAndOnlyTheSecondHasStrings) {
-  const std::string_view first = FirstQueries();
+  const std::string first = FirstQueries();
+  EXPECT_NE(first.find(kUtf8Probe), std::string::npos);
+  EXPECT_EQ(FirstQueries(Utf8Probe::No).find(kUtf8Probe), std::string::npos);
   const std::string_view second = SecondQueries();
-  for (const std::string_view round : {first, second}) {
+  for (const std::string_view round : {std::string_view(first), second}) {
     EXPECT_TRUE(round.ends_with("\x1b[H\x1b[5n"));
   }
   // The first round: no APC or DCS string, which a multiplexer would show as a title.
@@ -222,6 +226,23 @@ TEST(TerminalQueries, TerminalsKnownByTheirAnswers) {
        {"linux", "", false},
        "linux",
        {.consoleFont = true}},
+      {"xterm in an ISO-8859-1 locale",
+       "\x1bP>|XTerm(379)\x1b\\\x1b[0n",
+       {"xterm", "", false, false, "ISO-8859-1"},
+       "",
+       {.noUtf8 = true}},
+      {"the C locale",
+       "\x1b[0n",
+       {"xterm", "", false, false, "ANSI_X3.4-1968"},
+       "",
+       {.noUtf8 = true}},
+      {"the UTF-8 probe's character took two columns",
+       "\x1b[2;3R\x1b[0n",
+       plain,
+       "",
+       {.noUtf8 = true}},
+      {"the UTF-8 probe's character took one", "\x1b[2;2R\x1b[0n", plain, "", {}},
+      {"UTF-8 spelt utf8", "\x1b[0n", {"xterm", "", false, false, "utf8"}, "", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -234,11 +255,13 @@ TEST(TerminalQueries, TerminalsKnownByTheirAnswers) {
   }
 }
 
-// A cursor report is a reply, and a status reply, except where it has a modified F3's form.
+// A cursor report is a reply, and a status reply, except where it has a modified F3's form
+// or is on row 2, the UTF-8 probe's.
 TEST(TerminalQueries, CursorReportsAreStatusRepliesAndModifiedF3IsAKey) {
-  const Split split = Feed("\x1b[1;1R\x1b[12;40R\x1b[1;2R\x1b[1;5Rx");
+  const Split split = Feed("\x1b[1;1R\x1b[12;40R\x1b[1;2R\x1b[2;3R\x1b[1;5Rx");
   EXPECT_EQ(split.keys, "\x1b[1;2R\x1b[1;5Rx");
-  EXPECT_EQ(split.answers.statusReplies, 2u);
+  EXPECT_EQ(split.answers.statusReplies, 2u) << "the UTF-8 probe's report is no status reply";
+  EXPECT_EQ(split.answers.utf8Columns, 2);
   EXPECT_TRUE(split.answers.statusByCursorReport);
   EXPECT_TRUE(split.answers.answered);
 }

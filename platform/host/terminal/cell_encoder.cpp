@@ -110,6 +110,19 @@ void AppendColours(std::string& out, ColourState& current, const Cell& cell,
   out.push_back('m');
 }
 
+}  // namespace
+
+char AsciiStandIn(char32_t glyph) {
+  if (glyph < 0x80) return static_cast<char>(glyph);
+  if (glyph == 0x2500 || glyph == 0x2550) return '-';  // box drawings: light, double
+  if (glyph == 0x2502 || glyph == 0x2551) return '|';
+  if (glyph >= 0x2500 && glyph <= 0x257F) return '+';
+  if (glyph >= 0x2580 && glyph <= 0x259F) return '#';  // block elements and shades
+  return '?';
+}
+
+namespace {
+
 bool RowFlagged(std::span<const std::uint8_t> rows, int row) {
   const auto index = static_cast<std::size_t>(row);
   return index >= rows.size() || rows[index] != 0;
@@ -144,7 +157,11 @@ std::string Render(const CellGrid* previous, const CellGrid& next,
         body += MoveTo(cursor, screenColumn, screenRow);
       }
       AppendColours(body, colours, cell, style);
-      AppendUtf8(body, cell.glyph);
+      if (style.asciiOnly && cell.glyph >= 0x80) {
+        body.push_back(AsciiStandIn(cell.glyph));
+      } else {
+        AppendUtf8(body, cell.glyph);
+      }
       // After the last column of the picture the cursor may sit at the terminal's right
       // margin, where terminals differ on what comes next: position it afresh.
       cursor = {column + 1 < next.columns, screenColumn + 1, screenRow};

@@ -24,7 +24,14 @@ ColourMode ColourModeFromColorterm(const char* colorterm);
 struct CellEncoderStyle {
   ColourMode colourMode = ColourMode::Ansi16;
   pc::Palette palette = pc::kDefaultPalette;  // used in TrueColour
+  // The terminal takes no UTF-8 (the locale's character set is another): every glyph beyond
+  // ASCII goes as an ASCII one (AsciiStandIn).
+  bool asciiOnly = false;
 };
+
+// What stands for a glyph beyond ASCII on a terminal that takes no UTF-8: lines and corners
+// as - | +, blocks and shades as #, anything else as ?.
+char AsciiStandIn(char32_t glyph);
 
 // The bytes that change the screen from `previous` (the grid drawn last time at the same
 // origin) to `next`, with next's top-left cell at originColumn, originRow (0-based). Only

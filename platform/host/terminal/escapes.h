@@ -53,6 +53,11 @@ inline constexpr std::string_view kSecondQueries =
     "\x1bP+q5463\x1b\\"                           // XTGETTCAP Tc
     "\x1b[H\x1b[5n";                              // home, and the status request, last
 // clang-format on
+// Whether the terminal takes UTF-8, asked where the locale says it does: one character of
+// two bytes (é) on the second row, and the cursor's place after it (CSI 2 ; 2 R, or 2 ; 3
+// from a terminal that shows the bytes as two characters), then the row erased. It goes in
+// the first round, before its status request.
+inline constexpr std::string_view kUtf8Probe = "\x1b[2;1H\xc3\xa9\x1b[6n\x1b[2K";
 // The queries by themselves, as the table of pixel protocols (terminal_facts.h) names them.
 inline constexpr std::string_view kKittyQuery = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
 inline constexpr std::string_view kVersionQuery = "\x1b[>q";
@@ -62,6 +67,7 @@ inline constexpr std::string_view kCellSizeQuery = "\x1b[16t";
 inline constexpr std::string_view kStatusRequest = "\x1b[5n";  // answered CSI 0 n
 // The same for a terminal that answers it with a cursor report: the cursor home first.
 inline constexpr std::string_view kHomeStatusRequest = "\x1b[H\x1b[5n";
+static_assert(kFirstQueries.ends_with(kHomeStatusRequest));
 
 // Kitty graphics: a command's start (its keys, a payload and kStringEnd follow), the
 // placement of an image, the deletion of one image by its number, and of every image with

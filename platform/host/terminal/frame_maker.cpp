@@ -148,6 +148,8 @@ void StartFrameMaker(FrameMaker& maker, PixelProtocol protocol, CellStyle cells,
   maker.style.colourMode = trueColour ? ColourMode::TrueColour : ColourMode::Ansi16;
   maker.cellSettings.cells = cells;
   maker.cellSettings.consoleFont = consoleFont || quirks.consoleFont;
+  maker.style.asciiOnly = quirks.noUtf8;
+  maker.cellSettings.asciiOnly = quirks.noUtf8;
 }
 
 std::string_view PictureErase(const FrameMaker& maker) {

@@ -13,8 +13,10 @@ namespace {
 Layout LayoutOf(const pc::VideoMode& mode, TerminalSize terminal,
                 const CellPictureSettings& settings) {
   if (!mode.graphics) return ChooseTextLayout(terminal, mode.columns, mode.rows);
-  const LayoutStyle encoding = ChooseLayoutStyle(settings.cells, terminal, settings.cell,
-                                                 mode.width, mode.height, settings.consoleFont);
+  const CellStyle style =
+      settings.asciiOnly && settings.cells == CellStyle::Auto ? CellStyle::Ascii : settings.cells;
+  const LayoutStyle encoding = ChooseLayoutStyle(style, terminal, settings.cell, mode.width,
+                                                 mode.height, settings.consoleFont);
   return PlaceCellPicture(terminal, settings.cell, mode.width, mode.height, encoding);
 }
 

@@ -19,6 +19,7 @@ struct CellPictureSettings {
   CellStyle cells = CellStyle::Auto;  // --cells
   CellSize cell{};                    // one cell in pixels; zero: not known
   bool consoleFont = false;           // the Linux console: half blocks, not quadrants
+  bool asciiOnly = false;             // no UTF-8 (RenderStyle::asciiOnly): Auto is ascii
   CellColours colours{};
 };
 

@@ -29,6 +29,7 @@ enum class ReplyKind {
   Colour,      // DECRQSS of the 24-bit background (DCS 1 $ r ... ST)
   Capability,  // XTGETTCAP (DCS 1 + r ... ST, or 0 + r refused)
   Attributes,  // the primary device attributes (CSI ? ... c)
+  Utf8Probe,   // the cursor report after the UTF-8 probe's character (CSI 2 ; c R)
   Status,      // the status report (CSI 0 n), or a cursor report in its place (CSI r ; c R)
   Other,       // a reply to nothing asked, or not understood: taken all the same
   None,        // no reply taken
@@ -53,6 +54,10 @@ struct TerminalQuirks {
   // The Linux console: its fonts have no quadrants or braille, and Debian's have no half
   // blocks either (cell_picture.h: ConsoleGlyphs).
   bool consoleFont = false;
+  // No UTF-8: the locale's character set is another (an ISO-8859-1 xterm), or the UTF-8
+  // probe's character took more than one column, so UTF-8 would come out as two or three
+  // characters a glyph. Cells in colours on ASCII only.
+  bool noUtf8 = false;
   friend bool operator==(const TerminalQuirks&, const TerminalQuirks&) = default;
 };
 

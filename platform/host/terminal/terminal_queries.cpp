@@ -2,6 +2,10 @@
 
 #include "platform/host/terminal/escapes.h"
 
+#include <langinfo.h>
+#include <locale.h>
+
+#include <cctype>
 #include <charconv>
 #include <cstdlib>
 #include <vector>
@@ -79,6 +83,10 @@ ReplyKind TakeControlSequence(char marker, std::string_view parameters, char fin
     ++answers.statusReplies;  // 0: ready; 3: a fault, but read all the same
     answers.answered = true;
     return ReplyKind::Status;
+  }
+  if (marker == 0 && finalByte == 'R' && fields.size() == 2 && fields[0] == "2") {
+    answers.utf8Columns = NumberOf(fields[1]) - 1;  // the probe's, after its one character
+    return ReplyKind::Utf8Probe;
   }
   if (marker == 0 && finalByte == 'R') {  // a cursor report where a status reply was due
     ++answers.statusReplies;
@@ -222,6 +230,8 @@ const char* ReplyName(ReplyKind kind) {
       return "capability";
     case ReplyKind::Attributes:
       return "attributes";
+    case ReplyKind::Utf8Probe:
+      return "utf8";
     case ReplyKind::Status:
       return "status";
     case ReplyKind::Other:
@@ -232,8 +242,12 @@ const char* ReplyName(ReplyKind kind) {
   return "none";
 }
 
-std::string_view FirstQueries() {
-  return kFirstQueries;
+std::string FirstQueries(Utf8Probe utf8Probe) {
+  std::string queries(kFirstQueries);
+  if (utf8Probe == Utf8Probe::Yes) {
+    queries.insert(queries.size() - kHomeStatusRequest.size(), kUtf8Probe);
+  }
+  return queries;
 }
 
 std::string_view SecondQueries() {
@@ -338,8 +352,32 @@ TerminalEnvironment EnvironmentOfProcess() {
     const char* value = std::getenv(name);
     return std::string(value == nullptr ? "" : value);
   };
+  // The locale the environment names, asked of without making it the process's own.
+  std::string codeset = "ANSI_X3.4-1968";
+  if (const locale_t named = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr))) {
+    codeset = nl_langinfo_l(CODESET, named);
+    freelocale(named);
+  } else {
+    // A locale named and not installed here (passed on by ssh): its name's character set.
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+      const std::string value = text(name);
+      if (value.empty()) continue;
+      const auto dot = value.find('.');
+      if (dot != std::string::npos) codeset = value.substr(dot + 1, value.find('@') - dot - 1);
+      break;
+    }
+  }
   return {text("TERM"), text("TERM_PROGRAM"), std::getenv("TMUX") != nullptr,
-          std::getenv("STY") != nullptr};
+          std::getenv("STY") != nullptr, codeset};
+}
+
+bool IsUtf8(std::string_view codeset) {
+  std::string letters;
+  for (const char c : codeset) {
+    if (c != '-' && c != '_')
+      letters.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+  }
+  return letters == "utf8";
 }
 
 const TerminalRow* RecogniseTerminal(const TerminalAnswers& answers,
@@ -380,6 +418,7 @@ TerminalQuirks QuirksOf(const TerminalAnswers& answers, const TerminalEnvironmen
   }
   if (answers.alternateScreen == 0 || answers.alternateScreen == 4) quirks.noAlternateScreen = true;
   if (answers.statusByCursorReport) quirks.statusByCursorReport = true;
+  if (!IsUtf8(environment.codeset) || answers.utf8Columns > 1) quirks.noUtf8 = true;
   return quirks;
 }
 

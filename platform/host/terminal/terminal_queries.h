@@ -40,6 +40,8 @@ struct TerminalAnswers {
   int alternateScreen = -1;  // DECRQM's answer for mode 1049 (0 unknown ... 4); -1 none
   // A cursor report (CSI r ; c R) came where a status reply (CSI 0 n) was due.
   bool statusByCursorReport = false;
+  // The columns the UTF-8 probe's one character took (its cursor report on row 2); 0 none.
+  int utf8Columns = 0;
   std::uint64_t statusReplies = 0;  // replies to the status request (CSI 5 n) so far
   friend bool operator==(const TerminalAnswers&, const TerminalAnswers&) = default;
 };
@@ -50,7 +52,10 @@ struct TerminalAnswers {
 // no multiplexer (SecondRound): tmux and GNU screen take such a string as a title (or pass
 // it on), and draw no images anyway. A 24-bit background is set for the DECRQSS and the
 // colours reset afterwards.
-std::string_view FirstQueries();
+// The first round carries the UTF-8 probe (kUtf8Probe) unless `utf8Probe` is No: where the
+// locale already says there is no UTF-8.
+enum class Utf8Probe { No, Yes };
+std::string FirstQueries(Utf8Probe utf8Probe = Utf8Probe::Yes);
 std::string_view SecondQueries();
 // Only the cell size in pixels (CSI 16 t), asked again after a resize.
 std::string_view CellSizeQuery();
@@ -65,7 +70,8 @@ std::string_view StatusRequest(bool homeFirst = false);
 // A control string (DCS, APC) is always a reply; a control sequence is one when it has a
 // private marker or ends in 't', 'n' or '$y', which no key sends, or is a cursor report
 // (CSI r ; c R) that is not a modified F3's (CSI 1 ; 2..16 R), and is a keystroke otherwise.
-// A cursor report counts as a status reply: it is sent only where one was asked for. Every
+// A cursor report on row 2 is the UTF-8 probe's; any other counts as a status reply: it is
+// sent only where one was asked for. Every
 // reply is known by its form alone, whenever it comes.
 // When to give up on what is held is the caller's (terminal_input.h), by the time.
 // A control sequence given up on before its end (InputTimedOut) is kept as `cut`: its rest
@@ -106,7 +112,11 @@ struct TerminalEnvironment {
   std::string termProgram;
   bool tmux = false;
   bool screen = false;
+  // The locale's character set (nl_langinfo(CODESET) of LC_CTYPE as the environment sets it).
+  std::string codeset = "UTF-8";
 };
+// Whether a character set is UTF-8, by any of its spellings ("UTF-8", "utf8").
+bool IsUtf8(std::string_view codeset);
 TerminalEnvironment EnvironmentOfProcess();
 // The row of kTerminals the answers name (XTVERSION, then the secondary attributes, then a
 // status answered by a cursor report), else the one TERM names; nullptr for none.
@@ -114,7 +124,8 @@ const TerminalRow* RecogniseTerminal(const TerminalAnswers& answers,
                                      const TerminalEnvironment& environment);
 // What the terminal needs: its row's quirks, with what the answers say of it (DECRQM of the
 // alternate screen: 0 not recognised or 4 permanently reset is none; a cursor report for a
-// status), and a multiplexer wherever the environment says so (TMUX or STY set, or TERM
+// status; no UTF-8 where the locale's character set is another), and a multiplexer wherever
+// the environment says so (TMUX or STY set, or TERM
 // screen* or tmux*): the environment is a hint, and the safe side is the multiplexer's.
 TerminalQuirks QuirksOf(const TerminalAnswers& answers, const TerminalEnvironment& environment);
 // Whether the second round of queries goes out: the first's answers and the environment show

@@ -84,7 +84,8 @@ void AskTerminal(TerminalFrontend& frontend, int wait_ms, const TerminalEnvironm
                  const volatile std::sig_atomic_t* interrupt) {
   // The second round only once the first has shown no multiplexer: a round that did not
   // come back in time shows nothing.
-  if (!AskRound(frontend, FirstQueries(), wait_ms, interrupt)) return;
+  const Utf8Probe probe = IsUtf8(environment.codeset) ? Utf8Probe::Yes : Utf8Probe::No;
+  if (!AskRound(frontend, FirstQueries(probe), wait_ms, interrupt)) return;
   if (!SecondRound(frontend.answers, environment)) return;
   AskRound(frontend, SecondQueries(), wait_ms, interrupt);
 }
