@@ -37,6 +37,7 @@ struct Case {
   bool noStrings = false;           // no APC or DCS string sent (a multiplexer's title)
   bool clearedAtTheEnd = false;     // the picture cleared before the screen is given back
   bool asciiOnly = false;           // no byte beyond ASCII in the frames
+  bool fullBlocks = false;          // cells in full blocks, no half block among them
   std::string terminal;             // the terminal the trace names, when checked
 
   Case(const char* name_, std::vector<std::string> args_,
@@ -109,6 +110,11 @@ TEST_P(ScriptedTerminalRun, EndsInTimeWithTheTerminalAndTraceWhole) {
         std::find_if(run.output.begin() + static_cast<std::ptrdiff_t>(frames), run.output.end(),
                      [](char byte) { return (byte & 0x80) != 0; });
     EXPECT_EQ(beyond, run.output.end()) << "a byte beyond ASCII at " << beyond - run.output.begin();
+  }
+  if (c.fullBlocks) {
+    EXPECT_NE(run.output.find("\u2588"), std::string::npos) << "no full block";
+    EXPECT_EQ(run.output.find("\u2580"), std::string::npos) << "an upper half block";
+    EXPECT_EQ(run.output.find("\u2584"), std::string::npos) << "a lower half block";
   }
   if (!c.terminal.empty()) {
     std::string named;
@@ -386,6 +392,21 @@ INSTANTIATE_TEST_SUITE_P(
           c.protocol = "cells";
           c.nothingLeft = true;
           c.endedByTheKey = true;
+          return c;
+        }(),
+        // The Linux console reached through ssh (TERM linux on a pseudo-terminal): its font
+        // cannot be asked of, so the cells keep to the glyphs of Debian's default console
+        // font, which has no half blocks.
+        [] {
+          Case c{"LinuxConsoleOverSsh", {}, [](ScriptedTerminal& s) {
+                   s.environment = {"TERM=linux"};
+                   s.actions = {KeyAfterFirstFrame(300)};
+                 }};
+          c.fullBlocks = true;
+          c.protocol = "cells";
+          c.nothingLeft = true;
+          c.endedByTheKey = true;
+          c.terminal = "linux";
           return c;
         }(),
         // A key while a status reply is on its way: the reply does not land in the shell.

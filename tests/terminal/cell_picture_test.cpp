@@ -21,7 +21,8 @@ using testing_support::Image;
 using testing_support::Shares;
 
 constexpr LayoutStyle kStyles[] = {LayoutStyle::kHalfBlock, LayoutStyle::kQuadrant,
-                                   LayoutStyle::kBraille, LayoutStyle::kAscii};
+                                   LayoutStyle::kBraille, LayoutStyle::kAscii,
+                                   LayoutStyle::kFullBlock};
 
 const char* NameOf(LayoutStyle encoding) {
   switch (encoding) {
@@ -33,6 +34,8 @@ const char* NameOf(LayoutStyle encoding) {
       return "braille";
     case LayoutStyle::kAscii:
       return "ascii";
+    case LayoutStyle::kFullBlock:
+      return "full blocks";
     default:
       return "?";
   }
@@ -74,6 +77,9 @@ CellColour SubCellColour(const Cell& cell, LayoutStyle encoding, int k) {
     }
     case LayoutStyle::kAscii:
       foreground = cell.glyph == U'#';
+      break;
+    case LayoutStyle::kFullBlock:
+      foreground = cell.glyph == U'\u2588';
       break;
     default:
       break;
@@ -178,7 +184,9 @@ TEST(CellPlacement, PastAnEightKScreenOfSmallCellsThePictureIsItsOwnCentred) {
       ASSERT_EQ(layout.rows, 540);
       const CellGrid grid = DrawCellPicture({width_px, height_px, pixels}, layout, {});
       ASSERT_EQ(grid.cells.size(), std::size_t{1440} * 540);
-      const Cell yellow = encoding == LayoutStyle::kAscii ? Cell{U'#', 14, 0} : Cell{U' ', 14, 14};
+      const Cell yellow = encoding == LayoutStyle::kAscii       ? Cell{U'#', 14, 0}
+                          : encoding == LayoutStyle::kFullBlock ? Cell{U'\u2588', 14, 0}
+                                                                : Cell{U' ', 14, 14};
       EXPECT_TRUE(std::all_of(grid.cells.begin(), grid.cells.end(), [&](const Cell& cell) {
         return cell == yellow;
       })) << NameOf(encoding);
@@ -247,26 +255,30 @@ TEST(CellPlacement, AWindowACellShortOfEveryPixelStillShowsNineTenthsOfThePictur
 }
 
 TEST(CellStyleChoice, AutoIsHalfBlocksWhereEveryPixelFitsElseQuadrantsButOnTheConsole) {
+  constexpr FontGlyphs kAny = FontGlyphs::kAny;
   const struct {
     CellStyle requested;
     TerminalSize terminal;
-    bool consoleFont;
+    FontGlyphs glyphs;
     LayoutStyle expected;
   } cases[] = {
-      {CellStyle::Auto, {320, 120}, false, LayoutStyle::kHalfBlock},
-      {CellStyle::Auto, {400, 200}, false, LayoutStyle::kHalfBlock},
-      {CellStyle::Auto, {319, 120}, false, LayoutStyle::kQuadrant},
-      {CellStyle::Auto, {80, 24}, false, LayoutStyle::kQuadrant},
-      {CellStyle::Auto, {80, 24}, true, LayoutStyle::kHalfBlock},
-      {CellStyle::HalfBlock, {80, 24}, false, LayoutStyle::kHalfBlock},
-      {CellStyle::Quadrant, {400, 200}, false, LayoutStyle::kQuadrant},
-      {CellStyle::Braille, {80, 24}, false, LayoutStyle::kBraille},
+      {CellStyle::Auto, {320, 120}, kAny, LayoutStyle::kHalfBlock},
+      {CellStyle::Auto, {400, 200}, kAny, LayoutStyle::kHalfBlock},
+      {CellStyle::Auto, {319, 120}, kAny, LayoutStyle::kQuadrant},
+      {CellStyle::Auto, {80, 24}, kAny, LayoutStyle::kQuadrant},
+      {CellStyle::Auto, {80, 24}, FontGlyphs::kHalfBlocks, LayoutStyle::kHalfBlock},
+      {CellStyle::Auto, {80, 24}, FontGlyphs::kFullBlocks, LayoutStyle::kFullBlock},
+      {CellStyle::Auto, {400, 200}, FontGlyphs::kFullBlocks, LayoutStyle::kFullBlock},
+      {CellStyle::HalfBlock, {80, 24}, kAny, LayoutStyle::kHalfBlock},
+      {CellStyle::Quadrant, {400, 200}, kAny, LayoutStyle::kQuadrant},
+      {CellStyle::Braille, {80, 24}, kAny, LayoutStyle::kBraille},
       // Asked for by name: the user knows the font.
-      {CellStyle::Braille, {80, 24}, true, LayoutStyle::kBraille},
-      {CellStyle::Ascii, {80, 24}, false, LayoutStyle::kAscii},
+      {CellStyle::Braille, {80, 24}, FontGlyphs::kHalfBlocks, LayoutStyle::kBraille},
+      {CellStyle::HalfBlock, {80, 24}, FontGlyphs::kFullBlocks, LayoutStyle::kHalfBlock},
+      {CellStyle::Ascii, {80, 24}, kAny, LayoutStyle::kAscii},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(ChooseLayoutStyle(c.requested, c.terminal, {}, 320, 200, c.consoleFont), c.expected)
+    EXPECT_EQ(ChooseLayoutStyle(c.requested, c.terminal, {}, 320, 200, c.glyphs), c.expected)
         << static_cast<int>(c.requested) << " at " << c.terminal.columns << "x" << c.terminal.rows;
   }
   const struct {
@@ -283,6 +295,26 @@ TEST(CellStyleChoice, AutoIsHalfBlocksWhereEveryPixelFitsElseQuadrantsButOnTheCo
     EXPECT_EQ(ConsoleFont(t.term, t.tty), t.console)
         << (t.term ? t.term : "(unset)") << " on " << (t.tty ? t.tty : "(none)");
   }
+}
+
+// The console's glyphs from the kernel's map of the characters its font shows: Debian's
+// default fonts (Lat15-Fixed16, Uni2, Uni3, Terminus) have the full block and the shades and
+// no half blocks; a font with both half blocks gets them; a console not asked of, Debian's.
+TEST(CellStyleChoice, TheConsolesHalfBlocksOnlyWhereItsFontHasThem) {
+  // Part of Lat15-Fixed16's map: letters, a few box drawings, █ ░ ▒ ▓ and ■.
+  const std::vector<char32_t> lat15 = {U'A',      U'z',      U'\u00E9', U'\u2500',
+                                       U'\u2502', U'\u250C', U'\u2588', U'\u2591',
+                                       U'\u2592', U'\u2593', U'\u25A0', U'\uFFFD'};
+  std::vector<char32_t> withHalves = lat15;
+  withHalves.insert(withHalves.end(), {U'\u2580', U'\u2584'});
+  std::vector<char32_t> upperOnly = lat15;
+  upperOnly.push_back(U'\u2580');
+  EXPECT_EQ(ConsoleGlyphs(true, lat15), FontGlyphs::kFullBlocks);
+  EXPECT_EQ(ConsoleGlyphs(true, withHalves), FontGlyphs::kHalfBlocks);
+  EXPECT_EQ(ConsoleGlyphs(true, upperOnly), FontGlyphs::kFullBlocks);
+  EXPECT_EQ(ConsoleGlyphs(true, std::nullopt), FontGlyphs::kFullBlocks) << "not asked of";
+  EXPECT_EQ(ConsoleGlyphs(false, std::nullopt), FontGlyphs::kAny);
+  EXPECT_EQ(ConsoleGlyphs(false, lat15), FontGlyphs::kAny);
 }
 
 TEST(CellPicture, WhereEveryPixelFitsEverySubCellShowsItsPixelAndRepeatsAreEven) {
@@ -382,9 +414,11 @@ TEST(CellPicture, ACellOverPixelsOfOneColourShowsExactlyThatColour) {
           if (!one) continue;
           ++pure;
           const Cell& cell = CellAt(grid, column, row);
-          const Cell expected = encoding == LayoutStyle::kAscii
-                                    ? (colour == 0 ? Cell{U' ', 0, 0} : Cell{U'#', colour, 0})
-                                    : Cell{U' ', colour, colour};
+          const char32_t on = encoding == LayoutStyle::kAscii ? U'#' : U'\u2588';
+          const bool single = encoding == LayoutStyle::kAscii ||
+                              encoding == LayoutStyle::kFullBlock;  // one colour a cell
+          const Cell expected = single ? (colour == 0 ? Cell{U' ', 0, 0} : Cell{on, colour, 0})
+                                       : Cell{U' ', colour, colour};
           ASSERT_EQ(cell, expected) << NameOf(encoding) << " at " << terminal.columns << "x"
                                     << terminal.rows << ", cell " << column << "," << row;
         }

@@ -29,6 +29,8 @@ std::uint64_t ThresholdAt(int x, int y) {
 }
 
 constexpr char32_t kUpperHalfBlock = U'\u2580';
+constexpr char32_t kLowerHalfBlock = U'\u2584';
+constexpr char32_t kFullBlock = U'\u2588';
 constexpr char32_t kBrailleBlank = U'\u2800';
 
 // Quadrant glyphs by their lit quarters: 1 top left, 2 top right, 4 bottom left, 8 bottom
@@ -185,6 +187,9 @@ Cell MakeCell(LayoutStyle encoding, const CellColour* colour, int count,
     case LayoutStyle::kAscii:
       if (colour[0] == 0) return {U' ', 0, 0};
       return {U'#', colour[0], 0};
+    case LayoutStyle::kFullBlock:
+      if (colour[0] == 0) return {U' ', 0, 0};
+      return {kFullBlock, colour[0], 0};
     case LayoutStyle::kQuadrant:
     case LayoutStyle::kBraille: {
       if (single) return {U' ', colour[0], colour[0]};
@@ -299,7 +304,7 @@ Cell DrawCell(const Sampler& sampler, int column, int row) {
   return MakeCell(sampler.layout.style, colour.data(), count, sampler.colours.palette);
 }
 
-// Ascii cells, `count` of them from `column` on: one sub-cell each, taken
+// Ascii or full-block cells, `count` of them from `column` on: one sub-cell each, taken
 // together so that their colours' counts follow their areas.
 void DrawAsciiCells(const Sampler& sampler, int column, int row, int count, CellGrid& grid) {
   std::array<Histogram, kMostFree> histograms;
@@ -310,7 +315,7 @@ void DrawAsciiCells(const Sampler& sampler, int column, int row, int count, Cell
                   colour.data());
   for (int i = 0; i < count; ++i) {
     CellAt(grid, column + i, row) = MakeCell(
-        LayoutStyle::kAscii, &colour[static_cast<std::size_t>(i)], 1, sampler.colours.palette);
+        sampler.layout.style, &colour[static_cast<std::size_t>(i)], 1, sampler.colours.palette);
   }
 }
 
@@ -329,6 +334,7 @@ SubCells SubCellsOf(LayoutStyle encoding) {
     case LayoutStyle::kBraille:
       return {2, 4};
     case LayoutStyle::kAscii:
+    case LayoutStyle::kFullBlock:
       return {1, 1};
     case LayoutStyle::kTooSmall:
     case LayoutStyle::kText:
@@ -372,7 +378,7 @@ bool EveryPixelFits(const Layout& layout, int frameWidth_px, int frameHeight_px)
 }
 
 LayoutStyle ChooseLayoutStyle(CellStyle requested, TerminalSize terminal, CellSize cell,
-                              int frameWidth_px, int frameHeight_px, bool consoleFont) {
+                              int frameWidth_px, int frameHeight_px, FontGlyphs glyphs) {
   switch (requested) {
     case CellStyle::HalfBlock:
       return LayoutStyle::kHalfBlock;
@@ -385,9 +391,10 @@ LayoutStyle ChooseLayoutStyle(CellStyle requested, TerminalSize terminal, CellSi
     case CellStyle::Auto:
       break;
   }
+  if (glyphs == FontGlyphs::kFullBlocks) return LayoutStyle::kFullBlock;
   const Layout halves =
       PlaceCellPicture(terminal, cell, frameWidth_px, frameHeight_px, LayoutStyle::kHalfBlock);
-  if (consoleFont || EveryPixelFits(halves, frameWidth_px, frameHeight_px)) {
+  if (glyphs == FontGlyphs::kHalfBlocks || EveryPixelFits(halves, frameWidth_px, frameHeight_px)) {
     return LayoutStyle::kHalfBlock;
   }
   return LayoutStyle::kQuadrant;
@@ -402,6 +409,16 @@ bool ConsoleFont(const char* term, const char* ttyPath) {
   if (!path.starts_with(kVirtualConsole) || path.size() == kVirtualConsole.size()) return false;
   return std::all_of(path.begin() + static_cast<std::ptrdiff_t>(kVirtualConsole.size()), path.end(),
                      [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+}
+
+FontGlyphs ConsoleGlyphs(bool console, const std::optional<std::vector<char32_t>>& characters) {
+  if (!console) return FontGlyphs::kAny;
+  if (!characters) return FontGlyphs::kFullBlocks;
+  const auto has = [&](char32_t c) {
+    return std::find(characters->begin(), characters->end(), c) != characters->end();
+  };
+  return has(kUpperHalfBlock) && has(kLowerHalfBlock) ? FontGlyphs::kHalfBlocks
+                                                      : FontGlyphs::kFullBlocks;
 }
 
 CellGrid DrawCellPicture(const PixelFrame& frame, const Layout& layout,
@@ -428,7 +445,7 @@ void DrawCellRows(const PixelFrame& frame, const Layout& layout, const CellColou
   firstRow = std::max(firstRow, 0);
   endRow = std::min(endRow, layout.rows);
   for (int row = firstRow; row < endRow; ++row) {
-    if (layout.style == LayoutStyle::kAscii) {
+    if (sub.across == 1 && sub.down == 1) {  // ascii, full blocks
       for (int column = 0; column < layout.columns; column += kMostFree) {
         DrawAsciiCells(sampler, column, row, std::min(kMostFree, layout.columns - column), grid);
       }

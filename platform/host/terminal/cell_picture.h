@@ -40,6 +40,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 #include "platform/host/options.h"
 #include "platform/host/terminal/cell_encoder.h"
@@ -70,18 +72,31 @@ Layout PlaceCellPicture(TerminalSize terminal, CellSize cell, int frameWidth_px,
 // as pixels each way.
 bool EveryPixelFits(const Layout& layout, int frameWidth_px, int frameHeight_px);
 
+// What the terminal's font has for a picture in cells.
+enum class FontGlyphs {
+  kAny,         // a terminal's own font: whatever is asked for
+  kHalfBlocks,  // a console font with the half blocks (▀ ▄), and no quadrants or braille
+  kFullBlocks,  // a console font without them (Debian's Lat15, Uni2, Uni3, Terminus): █ ░ ▒
+};
+
 // The style drawn for `requested`. Auto: half blocks where every pixel fits them; else
 // quadrants, which are finer than half blocks everywhere (every half-block cell is one of
-// the quadrant patterns too), except with a console font, which has half blocks and no
-// quadrants. Braille is never chosen for Auto: finer still, but its dots cover only part of
-// their share of the cell, so colours drawn as dots look fainter than their share, and many
-// fonts lack it. An explicit style is what was asked for.
+// the quadrant patterns too), except with a console font: half blocks where it has them,
+// else full blocks. Braille is never chosen for Auto: finer still, but its dots cover only
+// part of their share of the cell, so colours drawn as dots look fainter than their share,
+// and many fonts lack it. An explicit style is what was asked for.
 LayoutStyle ChooseLayoutStyle(CellStyle requested, TerminalSize terminal, CellSize cell,
-                              int frameWidth_px, int frameHeight_px, bool consoleFont);
+                              int frameWidth_px, int frameHeight_px, FontGlyphs glyphs);
 
 // Whether the terminal is the Linux console (TERM linux, or a virtual console's device):
 // its fonts have the PC's block characters and neither quadrants nor braille.
 bool ConsoleFont(const char* term, const char* ttyPath);
+// The glyphs of the console's font, from the kernel's map of the characters the loaded font
+// shows (GIO_UNIMAP: TtySession::ConsoleCharacters): half blocks only where it has both ▀
+// and ▄. Where it could not be asked (nullopt: no virtual terminal, or the console reached
+// through ssh with TERM linux), those of Debian's default font: full blocks. kAny off the
+// console.
+FontGlyphs ConsoleGlyphs(bool console, const std::optional<std::vector<char32_t>>& characters);
 
 // How cells get their colours: the same in 16 colours and in 24-bit, which only shows the
 // palette's exact values.

@@ -134,7 +134,7 @@ void KeepShown(FrameMaker& maker, const CellGrid& cells, bool onlyChangedRows) {
 
 void StartFrameMaker(FrameMaker& maker, PixelProtocol protocol, CellStyle cells,
                      const TerminalAnswers& answers, const TerminalQuirks& quirks,
-                     bool consoleFont) {
+                     FontGlyphs glyphs) {
   maker.protocol = protocol;
   maker.opaqueFrames = quirks.opaqueFrames;
   // kitty itself edits its images in place; others with its protocol get tiles.
@@ -147,7 +147,7 @@ void StartFrameMaker(FrameMaker& maker, PixelProtocol protocol, CellStyle cells,
       answers.trueColour;
   maker.style.colourMode = trueColour ? ColourMode::TrueColour : ColourMode::Ansi16;
   maker.cellSettings.cells = cells;
-  maker.cellSettings.consoleFont = consoleFont || quirks.consoleFont;
+  maker.cellSettings.glyphs = glyphs;
   maker.style.asciiOnly = quirks.noUtf8;
   maker.cellSettings.asciiOnly = quirks.noUtf8;
 }

@@ -66,10 +66,10 @@ struct FrameMaker {
 };
 
 // Sets the maker up for a terminal that draws graphics modes as `pixels` (never Auto) or in
-// cells of `cells`, as it answered and with its quirks; `consoleFont`: the Linux console's.
+// cells of `cells`, as it answered and with its quirks, in a font of `glyphs`.
 void StartFrameMaker(FrameMaker& maker, PixelProtocol protocol, CellStyle cells,
                      const TerminalAnswers& answers, const TerminalQuirks& quirks,
-                     bool consoleFont);
+                     FontGlyphs glyphs);
 // What takes the maker's picture off the screen however the run ends (TtySession's
 // SetPictureErase): empty for a picture in cells.
 std::string_view PictureErase(const FrameMaker& maker);

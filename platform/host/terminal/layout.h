@@ -12,9 +12,10 @@ enum class LayoutStyle {
   kTooSmall,   // nothing useful fits: show a notice instead
   kHalfBlock,  // pixels in cells (cell_picture.h): ▀ or a space, 1×2 sub-cells a cell
   kQuadrant,  // pixels in cells: the quadrant blocks ▘▝▀▖▌▞▛▗▚▐▜▄▙▟, 2×2 sub-cells
-  kBraille,  // pixels in cells: braille, 2×4 dots
-  kAscii,    // pixels in cells: # or a space, one sub-cell a cell
-  kText,     // a text page, one cell per character
+  kBraille,    // pixels in cells: braille, 2×4 dots
+  kAscii,      // pixels in cells: # or a space, one sub-cell a cell
+  kFullBlock,  // pixels in cells: █ or a space, one sub-cell a cell (a console font without ▀)
+  kText,       // a text page, one cell per character
 };
 
 // Terminals smaller than this show the "too small" notice.

@@ -15,8 +15,8 @@ Layout LayoutOf(const pc::VideoMode& mode, TerminalSize terminal,
   if (!mode.graphics) return ChooseTextLayout(terminal, mode.columns, mode.rows);
   const CellStyle style =
       settings.asciiOnly && settings.cells == CellStyle::Auto ? CellStyle::Ascii : settings.cells;
-  const LayoutStyle encoding = ChooseLayoutStyle(style, terminal, settings.cell, mode.width,
-                                                 mode.height, settings.consoleFont);
+  const LayoutStyle encoding =
+      ChooseLayoutStyle(style, terminal, settings.cell, mode.width, mode.height, settings.glyphs);
   return PlaceCellPicture(terminal, settings.cell, mode.width, mode.height, encoding);
 }
 

@@ -16,10 +16,10 @@ namespace host::terminal {
 
 // How graphics modes are drawn in cells.
 struct CellPictureSettings {
-  CellStyle cells = CellStyle::Auto;  // --cells
-  CellSize cell{};                    // one cell in pixels; zero: not known
-  bool consoleFont = false;           // the Linux console: half blocks, not quadrants
-  bool asciiOnly = false;             // no UTF-8 (RenderStyle::asciiOnly): Auto is ascii
+  CellStyle cells = CellStyle::Auto;     // --cells
+  CellSize cell{};                       // one cell in pixels; zero: not known
+  FontGlyphs glyphs = FontGlyphs::kAny;  // the Linux console's: no quadrants
+  bool asciiOnly = false;                // no UTF-8 (RenderStyle::asciiOnly): Auto is ascii
   CellColours colours{};
 };
 

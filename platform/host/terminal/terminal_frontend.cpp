@@ -182,8 +182,11 @@ bool StartTerminalFrontend(TerminalFrontend& frontend, const TtyOptions& options
   frontend.quirks = QuirksOf(frontend.answers, environment);
   frontend.flow.status.homeFirst = frontend.quirks.statusByCursorReport;
   const PixelProtocol pixels = ChoosePixelProtocol(start.protocol, frontend.answers, environment);
+  const bool console =
+      frontend.quirks.consoleFont || ConsoleFont(std::getenv("TERM"), ttyname(frontend.tty->Fd()));
   StartFrameMaker(frontend.maker, pixels, start.cells, frontend.answers, frontend.quirks,
-                  ConsoleFont(std::getenv("TERM"), ttyname(frontend.tty->Fd())));
+                  ConsoleGlyphs(console, console ? frontend.tty->ConsoleCharacters()
+                                                 : std::optional<std::vector<char32_t>>()));
   // A terminal with no alternate screen (GNU screen without altscreen, as some systems ship
   // it; mosh; emacs' term) draws on the main screen: the picture is cleared off it before
   // the terminal is given back, or the last frame would stay in the scrollback.

@@ -119,6 +119,8 @@ std::string ChoiceFields(const TerminalFrontend& frontend) {
         return "braille";
       case LayoutStyle::kAscii:
         return "ascii";
+      case LayoutStyle::kFullBlock:
+        return "fullblock";
       case LayoutStyle::kTooSmall:
       case LayoutStyle::kText:
         break;

@@ -1,6 +1,7 @@
 #include "platform/host/terminal/tty.h"
 
 #include <fcntl.h>
+#include <linux/kd.h>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/ioctl.h>
@@ -427,6 +428,24 @@ void TtySession::GiveBackInput(std::string_view bytes) {
   for (const char c : bytes) {
     if (ioctl(fd_, TIOCSTI, &c) != 0) return;  // not allowed here: the bytes are lost
   }
+}
+
+std::optional<std::vector<char32_t>> TtySession::ConsoleCharacters() const {
+  // The kernel says how many pairs it has when the room given is too small.
+  std::vector<unipair> pairs(512);
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    unimapdesc map{static_cast<unsigned short>(pairs.size()), pairs.data()};
+    if (ioctl(fd_, GIO_UNIMAP, &map) == 0) {
+      std::vector<char32_t> characters;
+      characters.reserve(map.entry_ct);
+      for (std::size_t i = 0; i < map.entry_ct && i < pairs.size(); ++i)
+        characters.push_back(pairs[i].unicode);
+      return characters;
+    }
+    if (errno != ENOMEM || map.entry_ct <= pairs.size()) return std::nullopt;
+    pairs.resize(map.entry_ct);
+  }
+  return std::nullopt;
 }
 
 std::optional<TerminalSize> TtySession::WindowSize() const {

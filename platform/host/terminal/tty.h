@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/host/terminal/terminal_size.h"
 
@@ -82,6 +83,9 @@ class TtySession {
   std::optional<TerminalSize> WindowSize() const;
   // The window size in pixels (TIOCGWINSZ); nullopt when the terminal does not say.
   std::optional<WindowPixels> WindowSizePx() const;
+  // The characters the console's loaded font shows (GIO_UNIMAP); nullopt where the terminal
+  // is no virtual terminal of this machine's console.
+  std::optional<std::vector<char32_t>> ConsoleCharacters() const;
   // Whether a SIGWINCH came since the last call.
   bool TakeResize();
   // Whether a SIGWINCH came that TakeResize has not taken yet.
