@@ -38,6 +38,7 @@ struct Case {
   bool clearedAtTheEnd = false;     // the picture cleared before the screen is given back
   bool asciiOnly = false;           // no byte beyond ASCII in the frames
   bool fullBlocks = false;          // cells in full blocks, no half block among them
+  bool fourByThree = false;         // the picture in cells 4:3 within 5%, on the persona's cells
   std::string terminal;             // the terminal the trace names, when checked
 
   Case(const char* name_, std::vector<std::string> args_,
@@ -110,6 +111,15 @@ TEST_P(ScriptedTerminalRun, EndsInTimeWithTheTerminalAndTraceWhole) {
         std::find_if(run.output.begin() + static_cast<std::ptrdiff_t>(frames), run.output.end(),
                      [](char byte) { return (byte & 0x80) != 0; });
     EXPECT_EQ(beyond, run.output.end()) << "a byte beyond ASCII at " << beyond - run.output.begin();
+  }
+  if (c.fourByThree) {
+    const CellBox box = FirstCellPicture(run.output, script.persona.columns, script.persona.rows);
+    ASSERT_GT(box.columns, 0) << "no picture in half blocks";
+    const double shape = (box.columns * script.persona.cellWidth_px) /
+                         static_cast<double>(box.rows * script.persona.cellHeight_px);
+    std::printf("%s: the picture is %d x %d cells at %d,%d: %.3f\n", c.name, box.columns, box.rows,
+                box.column, box.row, shape);
+    EXPECT_NEAR(shape, 4.0 / 3.0, 4.0 / 3.0 * 0.05);
   }
   if (c.fullBlocks) {
     EXPECT_NE(run.output.find("\u2588"), std::string::npos) << "no full block";
@@ -394,6 +404,25 @@ INSTANTIATE_TEST_SUITE_P(
           c.endedByTheKey = true;
           return c;
         }(),
+        // No pixel size from the terminal at all (neither the kernel nor CSI 14 t or 16 t
+        // say, as qterminal does): cells of the usual shape, 1:2, are assumed, and on such
+        // cells the picture is 4:3; a sixel terminal gets cells too, an image needs pixels.
+        Terminal(
+            "NoPixelSize", [](TerminalPersona& p) { p.answersSize = false; },
+            [](Case& c) {
+              c.fourByThree = true;
+              c.protocol = "cells";
+            }),
+        Terminal(
+            "SixelWithNoPixelSize",
+            [](TerminalPersona& p) {
+              p.answersSize = false;
+              p.sixel = true;
+            },
+            [](Case& c) {
+              c.fourByThree = true;
+              c.protocol = "cells";
+            }),
         // The Linux console reached through ssh (TERM linux on a pseudo-terminal): its font
         // cannot be asked of, so the cells keep to the glyphs of Debian's default console
         // font, which has no half blocks.

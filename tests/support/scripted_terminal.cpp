@@ -268,6 +268,8 @@ class QueryReader {
       answer("\x1b[0n", true);
     } else if (q == "6n") {
       answer(probed ? probeReport : "\x1b[1;1R", !probed);
+    } else if ((q == "14t" || q == "16t") && !p.answersSize) {
+      return;
     } else if (q == "14t") {
       answer("\x1b[4;" + std::to_string(p.rows * p.cellHeight_px) + ";" +
                  std::to_string(p.columns * p.cellWidth_px) + "t",
@@ -458,6 +460,86 @@ std::string PictureProtocol(const std::string& output) {
     if (i < output.size() && output[i] == 'q') return "sixel";
   }
   return "cells";
+}
+
+CellBox FirstCellPicture(const std::string& output, int columns, int rows) {
+  const std::size_t halfBlock = output.find("\u2580");
+  if (halfBlock == std::string::npos) return {};
+  const std::size_t cleared = output.rfind("\x1b[2J", halfBlock);
+  const std::size_t end = output.find("\x1b[?2026l", halfBlock);
+  if (cleared == std::string::npos || end == std::string::npos) return {};
+  // The cursor as the frame moves it, and the cells written.
+  int column = 0;
+  int row = 0;
+  int left = columns;
+  int right = -1;
+  int top = rows;
+  int bottom = -1;
+  const auto number = [](const std::string& parameters, std::size_t index, int otherwise) {
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < index; ++i) {
+      at = parameters.find(';', at);
+      if (at == std::string::npos) return otherwise;
+      ++at;
+    }
+    const int value = std::atoi(parameters.c_str() + at);
+    return value > 0 ? value : otherwise;
+  };
+  for (std::size_t i = cleared + 4; i < end;) {
+    const unsigned char c = static_cast<unsigned char>(output[i]);
+    if (c == 0x1B && i + 1 < end && output[i + 1] == '[') {
+      std::size_t j = i + 2;
+      while (j < end && (output[j] < 0x40 || output[j] > 0x7E))
+        ++j;
+      const std::string parameters = output.substr(i + 2, j - i - 2);
+      const int n = number(parameters, 0, 1);
+      switch (j < end ? output[j] : 0) {
+        case 'H':
+          row = number(parameters, 0, 1) - 1;
+          column = number(parameters, 1, 1) - 1;
+          break;
+        case 'C':
+          column += n;
+          break;
+        case 'D':
+          column -= n;
+          break;
+        case 'G':
+          column = n - 1;
+          break;
+        case 'A':
+          row -= n;
+          break;
+        case 'B':
+          row += n;
+          break;
+        case 'E':
+          row += n;
+          column = 0;
+          break;
+        default:
+          break;
+      }
+      i = j + 1;
+    } else if (c == '\r') {
+      column = 0;
+      ++i;
+    } else if (c == '\n') {
+      ++row;
+      ++i;
+    } else if (c >= 0x20) {
+      left = std::min(left, column);
+      right = std::max(right, column);
+      top = std::min(top, row);
+      bottom = std::max(bottom, row);
+      ++column;
+      i += c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;  // one character
+    } else {
+      ++i;
+    }
+  }
+  if (right < 0) return {};
+  return {left, top, right - left + 1, bottom - top + 1};
 }
 
 std::string Visible(const std::string& bytes) {

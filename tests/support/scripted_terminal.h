@@ -59,6 +59,7 @@ struct TerminalPersona {
   int cellWidth_px = 10;   // for CSI 16 t; the kernel's pixel size is left 0 unless
   int cellHeight_px = 20;  // kernelPixels
   bool kernelPixels = false;
+  bool answersSize = true;  // CSI 14 t and 16 t answered (false: no pixel size at all)
   bool sixel = false;
   bool kitty = false;
   bool trueColour = false;
@@ -137,6 +138,17 @@ ScriptedRun RunScripted(const std::vector<std::string>& args, const ScriptedTerm
 
 // How the output drew its picture: "kitty", "sixel", "iterm" or "cells".
 std::string PictureProtocol(const std::string& output);
+
+// The cells the first full frame of a graphics mode in cells covers (its first frame drawn
+// with half blocks, from the screen cleared before it to its end), as a terminal of
+// `columns` × `rows` would show them; zero when there is none.
+struct CellBox {
+  int column = 0;
+  int row = 0;
+  int columns = 0;
+  int rows = 0;
+};
+CellBox FirstCellPicture(const std::string& output, int columns, int rows);
 
 // The same bytes with control characters as \e, \r, \xNN: for messages.
 std::string Visible(const std::string& bytes);
