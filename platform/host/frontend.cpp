@@ -186,6 +186,10 @@ std::optional<int> TakeStopRequest(Frontend& frontend) {
   return std::nullopt;
 }
 
+void EndAskedFor(Frontend& frontend) {
+  if (frontend.terminal != nullptr) frontend.terminal->endAskedFor = true;
+}
+
 void DiscardTypedKeys(Frontend& frontend) {
   switch (frontend.kind) {
     case DisplayKind::None:

@@ -76,6 +76,9 @@ std::optional<std::uint16_t> ReadKeystroke(Frontend& frontend, const pc::Machine
 std::optional<int> TakeStopRequest(Frontend& frontend);
 // Drops what the user has typed and the frontend has not read.
 void DiscardTypedKeys(Frontend& frontend);
+// The run was asked to end from outside (a signal): at the end the terminal's replies are
+// waited for only where it has shown it answers.
+void EndAskedFor(Frontend& frontend);
 
 // What the frontend did, as trace fields (",\"frames\":N,..."); empty for none.
 std::string FrontendCounts(const Frontend& frontend);

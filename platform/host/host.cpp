@@ -53,7 +53,10 @@ void PlanDeadline(Host& host, const pc::Machine& machine) {
 // taken again, or at a later call while another process group has it.
 void TakeSignals(Host& host, const pc::Machine& machine) {
   const PendingSignals pending = TakePendingSignals();
-  if (pending.stop != 0) throw Stopped{pending.stop};
+  if (pending.stop != 0) {
+    EndAskedFor(host.frontend);
+    throw Stopped{pending.stop};
+  }
   bool continued = pending.continued;
   if (pending.suspend != 0) {
     SuspendFrontend(host.frontend);

@@ -331,6 +331,22 @@ INSTANTIATE_TEST_SUITE_P(
           c.endedByTheKey = true;
           return c;
         }(),
+        // Every reply 2 s late, and the key that ends the run before them: the terminal has
+        // answered nothing yet, so its replies (XTVERSION, the device attributes, the status)
+        // are waited for, a few seconds after they were asked at most, not left for the
+        // shell. (Asked to end by a signal, the run does not wait for a terminal that has
+        // answered nothing: SigtermAt100msToASilentTerminal.)
+        [] {
+          Case c{"RepliesAt2sAfterTheKey", {}, [](ScriptedTerminal& s) {
+                   Sixel(s);
+                   s.startup.delay_ms = 2000;
+                   s.actions = {Action::Keys("x", 1500)};
+                 }};
+          c.protocol = "cells";
+          c.nothingLeft = true;
+          c.endedByTheKey = true;
+          return c;
+        }(),
         // A key before the start-up replies: it is kept, the replies still choose sixel,
         // and it ends the maze once drawn.
         [] {

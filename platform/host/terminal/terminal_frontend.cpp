@@ -155,7 +155,7 @@ void DrawScreen(TerminalFrontend& frontend, const pc::Machine& machine, int wait
 // Key bytes read and not used go back into the terminal's input, ahead of what is still
 // there (which is read first so that the order stays), for the shell.
 void GiveBackTypedKeys(TerminalFrontend& frontend) {
-  AwaitOutstandingReplies(frontend);
+  AwaitOutstandingReplies(frontend, ReplyWaitFor::End);
   if (!HoldsInput(frontend.input)) return;
   ReadWaiting(frontend.input, *frontend.tty, frontend.answers, WallNow_ns());
   frontend.tty->GiveBackInput(TakeUnusedKeyBytes(frontend.input));
@@ -326,7 +326,7 @@ void SuspendTerminalFrontend(TerminalFrontend& frontend) {
   // The replies on their way are read now, not by the shell; keys typed meanwhile are kept
   // for when the run goes on.
   frontend.tty->GiveScreenBack();
-  AwaitOutstandingReplies(frontend);
+  AwaitOutstandingReplies(frontend, ReplyWaitFor::Stop);
   frontend.tty->Restore();
   frontend.counts.bytes = frontend.tty->BytesWritten();
 }

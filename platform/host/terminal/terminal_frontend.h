@@ -58,7 +58,10 @@ struct TerminalStartOptions {
 // mode, twice the longest round trip the terminal's replies have shown: at least
 // kLeastReplyWait_ns (a loaded machine is slow to answer now and then), at most
 // kMostReplyWait_ns: a link with a round trip of a second and a half is waited for, one
-// that never answers does not keep the user more than a few seconds.
+// that never answers does not keep the user more than a few seconds. A terminal that has
+// answered nothing yet has shown no round trip: its start-up replies are waited for until
+// kMostReplyWait_ns after they were asked (a run that ends later waits for nothing), unless
+// the run was asked to end from outside, which a terminal that never answers keeps no longer.
 inline constexpr std::int64_t kLeastReplyWait_ns = 100'000'000;
 inline constexpr std::int64_t kMostReplyWait_ns = 4'000'000'000;
 
@@ -79,7 +82,11 @@ struct TerminalFrontend {
   // The cells the last picture of a graphics mode in cells was drawn in (kTooSmall: none yet).
   LayoutStyle cellsDrawn = LayoutStyle::kTooSmall;
   std::size_t waitingToldOf = 0;  // bytes waiting when WaitForTyping last told of input
-  bool failed = false;            // the terminal is gone: nothing more is written
+  // The run was asked to end from outside (a signal): replies from a terminal that has
+  // answered nothing yet are not waited for (AwaitOutstandingReplies).
+  bool endAskedFor = false;
+  bool waitForSilence = false;  // while AwaitOutstandingReplies waits for a silent terminal
+  bool failed = false;          // the terminal is gone: nothing more is written
   TerminalCounts counts{};
 };
 
@@ -138,8 +145,11 @@ void AskTerminal(TerminalFrontend& frontend, int wait_ms, const TerminalEnvironm
 // Tells the terminal session which replies are on their way.
 void NoteRepliesAwaited(TerminalFrontend& frontend);
 // Reads the replies still on their way, in raw mode, for at most ReplyWait_ns; key bytes
-// that come meanwhile are kept, in order.
-void AwaitOutstandingReplies(TerminalFrontend& frontend);
+// that come meanwhile are kept, in order. A terminal that has answered nothing yet is waited
+// for (until kMostReplyWait_ns after the start-up queries) only at the run's end, and not
+// when the run was asked to end from outside: a stop for job control does not wait for it.
+enum class ReplyWaitFor { End, Stop };
+void AwaitOutstandingReplies(TerminalFrontend& frontend, ReplyWaitFor waitFor);
 // Gives the terminal back (modes, cursor, main screen; the picture erased), then writes
 // `text` on it: first the replies still on their way are read (ReplyWait_ns at most), and
 // key bytes read and not used go back to the terminal's input (TIOCSTI, where the system

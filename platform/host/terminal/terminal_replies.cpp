@@ -17,8 +17,16 @@ namespace {
 bool AnswersAtAll(const TerminalFrontend& frontend) {
   return KeyboardOpen(frontend) && frontend.input.repliesTaken > 0;
 }
-// The start-up rounds' status replies not in yet.
+// A terminal asked and silent so far, whose replies may still come (terminal_frontend.h:
+// kMostReplyWait_ns): waited for unless the run was asked to end from outside.
+bool SilentSoFar(const TerminalFrontend& frontend) {
+  return KeyboardOpen(frontend) && frontend.input.repliesTaken == 0 && frontend.asked_ns != 0 &&
+         frontend.startupStatusAsked > 0;
+}
+// The start-up rounds' status replies not in yet: from a terminal silent so far, one, unless
+// it is not to be waited for.
 int StartupStatusOwed(const TerminalFrontend& frontend) {
+  if (SilentSoFar(frontend)) return frontend.waitForSilence ? 1 : 0;
   if (!AnswersAtAll(frontend)) return 0;
   const std::uint64_t replies = frontend.answers.statusReplies;
   return replies >= frontend.startupStatusAsked
@@ -93,10 +101,12 @@ void AskTerminal(TerminalFrontend& frontend, int wait_ms, const TerminalEnvironm
 // Before the terminal is given back: its replies still on their way are read here, in raw
 // mode, rather than by the shell, for at most twice the longest round trip they have shown
 // (kMostReplyWait_ns). Key bytes that come meanwhile are kept, in order, for GiveBackTypedKeys.
-void AwaitOutstandingReplies(TerminalFrontend& frontend) {
+void AwaitOutstandingReplies(TerminalFrontend& frontend, ReplyWaitFor waitFor) {
+  frontend.waitForSilence = waitFor == ReplyWaitFor::End && !frontend.endAskedFor;
   if (!RepliesOutstanding(frontend)) return;
   TtySession& tty = *frontend.tty;
-  const std::int64_t deadline_ns = WallNow_ns() + ReplyWait_ns(frontend);
+  const std::int64_t deadline_ns = SilentSoFar(frontend) ? frontend.asked_ns + kMostReplyWait_ns
+                                                         : WallNow_ns() + ReplyWait_ns(frontend);
   for (;;) {
     ReadWaiting(frontend.input, tty, frontend.answers, WallNow_ns());
     TakeStatusReply(frontend.flow.status, frontend.answers.statusReplies, WallNow_ns());
@@ -106,6 +116,7 @@ void AwaitOutstandingReplies(TerminalFrontend& frontend) {
     tty.WaitForInput_ns(left_ms * 1'000'000);
   }
   tty.SetRepliesAwaited(0, false, 0);  // waited for already
+  frontend.waitForSilence = false;
 }
 
 std::string ChoiceFields(const TerminalFrontend& frontend) {
