@@ -37,8 +37,9 @@ case "$kind" in
                  wtype libegl1 libgl1 libgl1-mesa-dri libdecor-0-plugin-1-cairo webkit2gtk-driver
            # npm comes with some builds of nodejs (NodeSource's), else on its own.
            command -v npm >/dev/null 2>&1 || set -- "$@" npm ;;
-  # gifsicle, to see how much smaller a recording could be (bench/recording_cost.cpp).
-  bench)   set -- gifsicle ;;
+  # gifsicle, to see how much smaller a recording could be (bench/recording_cost.cpp);
+  # cmatrix, whose cost in the terminals the maze's is measured beside (bench/terminal_cpu.sh).
+  bench)   set -- gifsicle cmatrix ;;
   *) echo "usage: $0 program|web|tests|bench" >&2; exit 2 ;;
 esac
 missing=
