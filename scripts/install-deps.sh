@@ -2,10 +2,9 @@
 # Installs from Debian's packages what mazewalk needs: `program` to build and run it, `web`
 # to make the WebAssembly build (the page), `tests` to build it and run its tests too,
 # `bench` what the benchmarks use beyond that. Works as root or through sudo, on a fresh
-# Debian 12 (it updates the package lists first). For
-# `tests` it also installs the page test's node packages, pinned by tests/web/package-lock.json,
-# into tests/web/node_modules (as the user who runs it): the build itself never goes to the
-# network.
+# Debian 12 (it updates the package lists first). For `tests` it also installs the page
+# test's node packages, pinned by tests/web/package-lock.json, into tests/web/node_modules
+# (as the user who runs it): the build itself never goes to the network.
 #
 #   scripts/install-deps.sh program|web|tests|bench
 set -eu
