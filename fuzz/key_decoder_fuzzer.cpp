@@ -19,7 +19,7 @@
 
 #include "fuzz/fuzz_check.h"
 #include "platform/host/cp437.h"
-#include "platform/host/terminal/key_decoder.h"
+#include "platform/host/terminal/talk/key_decoder.h"
 
 namespace {
 

@@ -21,8 +21,8 @@
 #include <string>
 
 #include "fuzz/fuzz_check.h"
-#include "platform/host/terminal/terminal_input.h"
-#include "platform/host/terminal/terminal_queries.h"
+#include "platform/host/terminal/talk/terminal_input.h"
+#include "platform/host/terminal/talk/terminal_queries.h"
 
 namespace {
 

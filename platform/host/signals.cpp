@@ -9,7 +9,7 @@
 
 #include "platform/host/default_action.h"
 #include "platform/host/outputs/outputs.h"
-#include "platform/host/terminal/tty.h"
+#include "platform/host/terminal/talk/tty.h"
 
 namespace host {
 

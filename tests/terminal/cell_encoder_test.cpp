@@ -1,4 +1,4 @@
-#include "platform/host/terminal/cell_encoder.h"
+#include "platform/host/terminal/cells/cell_encoder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Graphics modes in character cells: placement, exactness, the colours a cell gets and the
 // share of the picture each colour keeps.
-#include "platform/host/terminal/cell_picture.h"
+#include "platform/host/terminal/cells/cell_picture.h"
 
 #include <gtest/gtest.h>
 

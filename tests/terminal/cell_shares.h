@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/terminal/cell_grid.h"
+#include "platform/host/terminal/cells/cell_grid.h"
 #include "platform/pc/palette.h"
 
 namespace testing_support {

@@ -5,10 +5,10 @@
 
 #include <algorithm>
 
-#include "platform/host/terminal/iterm_encoder.h"
-#include "platform/host/terminal/kitty_encoder.h"
-#include "platform/host/terminal/pixel_layout.h"
-#include "platform/host/terminal/sixel_encoder.h"
+#include "platform/host/terminal/pixels/iterm_encoder.h"
+#include "platform/host/terminal/pixels/kitty_encoder.h"
+#include "platform/host/terminal/pixels/pixel_layout.h"
+#include "platform/host/terminal/pixels/sixel_encoder.h"
 #include "tests/terminal/graphics_screen.h"
 #include "tests/terminal/sixel_decoder.h"
 

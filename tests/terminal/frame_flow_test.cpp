@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/terminal/terminal_queries.h"
+#include "platform/host/terminal/talk/terminal_queries.h"
 
 namespace host::terminal {
 namespace {

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/host/terminal/pixel_layout.h"
+#include "platform/host/terminal/pixels/pixel_layout.h"
 #include "platform/pc/palette.h"
 
 namespace host::terminal::testing {

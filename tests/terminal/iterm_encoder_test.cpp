@@ -1,4 +1,4 @@
-#include "platform/host/terminal/iterm_encoder.h"
+#include "platform/host/terminal/pixels/iterm_encoder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/host/terminal/key_decoder.h"
+#include "platform/host/terminal/talk/key_decoder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/host/terminal/kitty_encoder.h"
+#include "platform/host/terminal/pixels/kitty_encoder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/host/terminal/layout.h"
+#include "platform/host/terminal/cells/layout.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/host/terminal/screen_picture.h"
+#include "platform/host/terminal/cells/screen_picture.h"
 
 #include <gtest/gtest.h>
 

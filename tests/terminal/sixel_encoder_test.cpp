@@ -1,4 +1,4 @@
-#include "platform/host/terminal/sixel_encoder.h"
+#include "platform/host/terminal/pixels/sixel_encoder.h"
 
 #include <gtest/gtest.h>
 

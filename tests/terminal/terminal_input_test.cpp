@@ -1,4 +1,4 @@
-#include "platform/host/terminal/terminal_input.h"
+#include "platform/host/terminal/talk/terminal_input.h"
 
 #include <gtest/gtest.h>
 

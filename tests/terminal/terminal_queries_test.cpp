@@ -1,6 +1,6 @@
-#include "platform/host/terminal/terminal_queries.h"
+#include "platform/host/terminal/talk/terminal_queries.h"
 
-#include "platform/host/terminal/escapes.h"
+#include "platform/host/terminal/talk/escapes.h"
 
 #include <gtest/gtest.h>
 

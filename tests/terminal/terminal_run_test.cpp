@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/host/terminal/cell_picture.h"
+#include "platform/host/terminal/cells/cell_picture.h"
 #include "tests/support/run_mazewalk.h"
 #include "tests/support/spawn.h"
 #include "tests/terminal/cell_shares.h"

@@ -1,4 +1,4 @@
-#include "platform/host/terminal/tty.h"
+#include "platform/host/terminal/talk/tty.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/host/terminal/terminal_queries.h"
+#include "platform/host/terminal/talk/terminal_queries.h"
 
 namespace host::terminal {
 

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "platform/host/terminal/escapes.h"
-#include "platform/host/terminal/iterm_encoder.h"
+#include "platform/host/terminal/pixels/iterm_encoder.h"
+#include "platform/host/terminal/pixels/pixel_protocols.h"
+#include "platform/host/terminal/talk/escapes.h"
 
 namespace host::terminal {
 namespace {

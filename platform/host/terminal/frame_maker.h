@@ -12,14 +12,14 @@
 #include <vector>
 
 #include "platform/host/options.h"
-#include "platform/host/terminal/cell_encoder.h"
-#include "platform/host/terminal/cell_grid.h"
-#include "platform/host/terminal/kitty_encoder.h"
-#include "platform/host/terminal/layout.h"
-#include "platform/host/terminal/pixel_layout.h"
-#include "platform/host/terminal/screen_picture.h"
-#include "platform/host/terminal/sixel_encoder.h"
-#include "platform/host/terminal/terminal_queries.h"
+#include "platform/host/terminal/cells/cell_encoder.h"
+#include "platform/host/terminal/cells/cell_grid.h"
+#include "platform/host/terminal/cells/layout.h"
+#include "platform/host/terminal/cells/screen_picture.h"
+#include "platform/host/terminal/pixels/kitty_encoder.h"
+#include "platform/host/terminal/pixels/pixel_layout.h"
+#include "platform/host/terminal/pixels/sixel_encoder.h"
+#include "platform/host/terminal/talk/terminal_queries.h"
 #include "platform/pc/machine.h"
 
 namespace host::terminal {

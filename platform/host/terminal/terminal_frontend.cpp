@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <exception>
 
-#include "platform/host/terminal/escapes.h"
+#include "platform/host/terminal/talk/escapes.h"
 #include "platform/host/wall_clock.h"
 
 namespace host::terminal {

@@ -16,9 +16,9 @@
 #include "platform/host/options.h"
 #include "platform/host/terminal/frame_flow.h"
 #include "platform/host/terminal/frame_maker.h"
-#include "platform/host/terminal/terminal_input.h"
-#include "platform/host/terminal/terminal_queries.h"
-#include "platform/host/terminal/tty.h"
+#include "platform/host/terminal/talk/terminal_input.h"
+#include "platform/host/terminal/talk/terminal_queries.h"
+#include "platform/host/terminal/talk/tty.h"
 #include "platform/pc/machine.h"
 
 namespace host::terminal {

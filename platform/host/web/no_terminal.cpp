@@ -1,8 +1,8 @@
 // The WebAssembly build has no terminal to draw on (a page is its screen and keyboard):
 // the terminal frontend's entry points for a build without it. --display terminal is
 // refused when the run starts, and without a display there are no console keys.
+#include "platform/host/terminal/talk/tty.h"
 #include "platform/host/terminal/terminal_frontend.h"
-#include "platform/host/terminal/tty.h"
 
 namespace host::terminal {
 

@@ -44,12 +44,12 @@
 #include <vector>
 
 #include "platform/host/options.h"
-#include "platform/host/terminal/cell_encoder.h"
-#include "platform/host/terminal/cell_grid.h"
-#include "platform/host/terminal/layout.h"
-#include "platform/host/terminal/pixel_layout.h"
-#include "platform/host/terminal/terminal_size.h"
-#include "platform/host/terminal/text_cells.h"
+#include "platform/host/terminal/cells/cell_encoder.h"
+#include "platform/host/terminal/cells/cell_grid.h"
+#include "platform/host/terminal/cells/layout.h"
+#include "platform/host/terminal/cells/terminal_size.h"
+#include "platform/host/terminal/cells/text_cells.h"
+#include "platform/host/terminal/pixels/pixel_layout.h"
 #include "platform/pc/palette.h"
 
 namespace host::terminal {

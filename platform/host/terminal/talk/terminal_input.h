@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/terminal/key_decoder.h"
-#include "platform/host/terminal/terminal_queries.h"
+#include "platform/host/terminal/talk/key_decoder.h"
+#include "platform/host/terminal/talk/terminal_queries.h"
 
 namespace host::terminal {
 

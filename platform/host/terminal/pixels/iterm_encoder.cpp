@@ -1,11 +1,11 @@
-#include "platform/host/terminal/iterm_encoder.h"
+#include "platform/host/terminal/pixels/iterm_encoder.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-#include "platform/host/terminal/escapes.h"
-#include "platform/host/terminal/image_bytes.h"
+#include "platform/host/terminal/pixels/image_bytes.h"
+#include "platform/host/terminal/talk/escapes.h"
 
 namespace host::terminal {
 

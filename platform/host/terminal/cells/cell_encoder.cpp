@@ -1,4 +1,4 @@
-#include "platform/host/terminal/cell_encoder.h"
+#include "platform/host/terminal/cells/cell_encoder.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/host/cp437.h"
-#include "platform/host/terminal/escapes.h"
+#include "platform/host/terminal/talk/escapes.h"
 
 namespace host::terminal {
 namespace {

@@ -58,7 +58,7 @@ inline constexpr std::string_view kSecondQueries =
 // from a terminal that shows the bytes as two characters), then the row erased. It goes in
 // the first round, before its status request.
 inline constexpr std::string_view kUtf8Probe = "\x1b[2;1H\xc3\xa9\x1b[6n\x1b[2K";
-// The queries by themselves, as the table of pixel protocols (terminal_facts.h) names them.
+// The queries by themselves, as the table of pixel protocols (pixels/pixel_protocols.h) names them.
 inline constexpr std::string_view kKittyQuery = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
 inline constexpr std::string_view kVersionQuery = "\x1b[>q";
 inline constexpr std::string_view kPrimaryAttributesQuery = "\x1b[c";

@@ -1,4 +1,4 @@
-#include "platform/host/terminal/cell_picture.h"
+#include "platform/host/terminal/cells/cell_picture.h"
 #include "platform/host/monitor_shape.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "platform/host/terminal/image_bytes.h"
+#include "platform/host/terminal/pixels/image_bytes.h"
 
 #include <zlib.h>
 
@@ -7,7 +7,7 @@
 #include <cstddef>
 
 #include "platform/host/png_writer.h"
-#include "platform/host/terminal/escapes.h"
+#include "platform/host/terminal/talk/escapes.h"
 
 namespace host::terminal {
 namespace {

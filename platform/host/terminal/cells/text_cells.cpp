@@ -1,4 +1,4 @@
-#include "platform/host/terminal/text_cells.h"
+#include "platform/host/terminal/cells/text_cells.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,19 +1,13 @@
 // What this program knows of terminals, as data: a row per terminal or multiplexer with what
-// it needs beyond what its answers say outright (one comment per quirk), and a row per pixel
-// protocol with its facts. A terminal is known by its answers to the start-up queries
-// (XTVERSION's text, the secondary device attributes' first numbers); the environment (TERM)
-// is a hint, taken only where the answers name no row. terminal_queries.cpp reads both tables.
+// it needs beyond what its answers say outright (one comment per quirk). A terminal is known
+// by its answers to the start-up queries (XTVERSION's text, the secondary device attributes'
+// first numbers); the environment (TERM) is a hint, taken only where the answers name no row.
+// terminal_queries.cpp reads the table. The pixel protocols' rows are beside their encoders,
+// in pixels/pixel_protocols.h.
 #pragma once
 
 #include <span>
 #include <string_view>
-
-#include "platform/host/options.h"
-#include "platform/host/terminal/escapes.h"
-#include "platform/host/terminal/iterm_encoder.h"
-#include "platform/host/terminal/kitty_encoder.h"
-#include "platform/host/terminal/pixel_layout.h"
-#include "platform/host/terminal/sixel_encoder.h"
 
 namespace host::terminal {
 
@@ -90,37 +84,5 @@ inline constexpr TerminalRow kTerminals[] = {
 };
 // clang-format on
 inline constexpr std::string_view kEmacsTerm = "emacs";
-
-// A pixel protocol's facts: its name (as --pixels and the trace say it), the query that
-// finds it (in the second round: an APC, or the primary attributes' 4 for sixel), the reply
-// that says yes, whether its frames can leave pixels as they are (transparent, or edited in
-// place), and what an image costs against its pixels (ChangedScreenRects). The frame
-// builder is the protocol's encoder, EncodeKittyRects, EncodeSixelRects or
-// EncodeItermRects, which frame_maker.cpp's switch on the protocol calls.
-struct PixelProtocolRow {
-  PixelProtocol protocol;
-  std::string_view name;
-  std::string_view query;
-  ReplyKind reply;
-  bool canBeTransparent;
-  ImageCost cost;
-};
-
-// clang-format off
-inline constexpr PixelProtocolRow kPixelProtocols[] = {
-    {PixelProtocol::Kitty, "kitty", kKittyQuery, ReplyKind::Kitty, true, kKittyImageCost},
-    {PixelProtocol::Sixel, "sixel", kPrimaryAttributesQuery, ReplyKind::Attributes, true, kSixelImageCost},
-    // No query of its own: the terminal's name (XTVERSION or TERM_PROGRAM) tells.
-    {PixelProtocol::Iterm, "iterm", kVersionQuery, ReplyKind::Version, false, kItermImageCost},
-};
-// clang-format on
-
-// The protocol's row; nullptr for Auto and Cells.
-inline const PixelProtocolRow* PixelProtocolOf(PixelProtocol protocol) {
-  for (const PixelProtocolRow& row : kPixelProtocols) {
-    if (row.protocol == protocol) return &row;
-  }
-  return nullptr;
-}
 
 }  // namespace host::terminal

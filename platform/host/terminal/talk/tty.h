@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/host/terminal/terminal_size.h"
+#include "platform/host/terminal/cells/terminal_size.h"
 
 namespace host::terminal {
 

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "platform/host/options.h"
-#include "platform/host/terminal/cell_grid.h"
-#include "platform/host/terminal/cell_picture.h"
-#include "platform/host/terminal/layout.h"
-#include "platform/host/terminal/pixel_layout.h"
+#include "platform/host/terminal/cells/cell_grid.h"
+#include "platform/host/terminal/cells/cell_picture.h"
+#include "platform/host/terminal/cells/layout.h"
+#include "platform/host/terminal/pixels/pixel_layout.h"
 #include "platform/pc/machine.h"
 
 namespace host::terminal {

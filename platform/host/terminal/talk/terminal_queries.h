@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "platform/host/options.h"
-#include "platform/host/terminal/pixel_layout.h"
-#include "platform/host/terminal/terminal_facts.h"
+#include "platform/host/terminal/pixels/pixel_layout.h"
+#include "platform/host/terminal/talk/terminal_facts.h"
 
 namespace host::terminal {
 

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/host/terminal/cell_grid.h"
-#include "platform/host/terminal/layout.h"
-#include "platform/host/terminal/pixel_frame.h"
+#include "platform/host/terminal/cells/cell_grid.h"
+#include "platform/host/terminal/cells/layout.h"
+#include "platform/host/terminal/pixels/pixel_frame.h"
 
 namespace host::terminal {
 

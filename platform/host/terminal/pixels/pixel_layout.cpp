@@ -1,4 +1,4 @@
-#include "platform/host/terminal/pixel_layout.h"
+#include "platform/host/terminal/pixels/pixel_layout.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "platform/host/terminal/tty.h"
+#include "platform/host/terminal/talk/tty.h"
 
 #include <fcntl.h>
 #include <linux/kd.h>
@@ -18,7 +18,7 @@
 #include <system_error>
 
 #include "platform/host/default_action.h"
-#include "platform/host/terminal/escapes.h"
+#include "platform/host/terminal/talk/escapes.h"
 
 namespace host::terminal {
 namespace {

@@ -1,11 +1,11 @@
-#include "platform/host/terminal/screen_picture.h"
+#include "platform/host/terminal/cells/screen_picture.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-#include "platform/host/terminal/text_cells.h"
+#include "platform/host/terminal/cells/text_cells.h"
 
 namespace host::terminal {
 namespace {

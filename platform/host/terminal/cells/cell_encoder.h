@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/host/terminal/cell_grid.h"
-#include "platform/host/terminal/escapes.h"
-#include "platform/host/terminal/terminal_size.h"
+#include "platform/host/terminal/cells/cell_grid.h"
+#include "platform/host/terminal/cells/terminal_size.h"
+#include "platform/host/terminal/talk/escapes.h"
 #include "platform/pc/palette.h"
 
 namespace host::terminal {

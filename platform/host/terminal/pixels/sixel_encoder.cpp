@@ -1,4 +1,4 @@
-#include "platform/host/terminal/sixel_encoder.h"
+#include "platform/host/terminal/pixels/sixel_encoder.h"
 
 #include <algorithm>
 #include <array>
@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/host/terminal/escapes.h"
-#include "platform/host/terminal/image_bytes.h"
+#include "platform/host/terminal/pixels/image_bytes.h"
+#include "platform/host/terminal/talk/escapes.h"
 
 namespace host::terminal {
 namespace {

@@ -4,8 +4,8 @@
 #include <span>
 #include <string>
 
-#include "platform/host/terminal/pixel_layout.h"
-#include "platform/host/terminal/text_cells.h"
+#include "platform/host/terminal/cells/text_cells.h"
+#include "platform/host/terminal/pixels/pixel_layout.h"
 #include "platform/pc/palette.h"
 
 namespace host::terminal {

@@ -1,4 +1,4 @@
-#include "platform/host/terminal/kitty_encoder.h"
+#include "platform/host/terminal/pixels/kitty_encoder.h"
 
 #include <algorithm>
 #include <array>
@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/host/terminal/escapes.h"
-#include "platform/host/terminal/image_bytes.h"
+#include "platform/host/terminal/pixels/image_bytes.h"
+#include "platform/host/terminal/talk/escapes.h"
 
 namespace host::terminal {
 namespace {

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "platform/host/screen/pixel_rect.h"
-#include "platform/host/terminal/terminal_size.h"
-#include "platform/host/terminal/text_cells.h"
+#include "platform/host/terminal/cells/terminal_size.h"
+#include "platform/host/terminal/cells/text_cells.h"
 
 namespace host::terminal {
 

@@ -1,7 +1,7 @@
 // Where and how a display mode's picture goes on the terminal.
 #pragma once
 
-#include "platform/host/terminal/terminal_size.h"
+#include "platform/host/terminal/cells/terminal_size.h"
 
 namespace host::terminal {
 
