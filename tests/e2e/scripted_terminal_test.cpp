@@ -22,7 +22,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kFirstFrame = "\x1b[5n";  // the status request that ends each frame
+// The first status request: the one that ends the start-up's first round of queries.
+constexpr const char* kFirstStatusRequest = "\x1b[5n";
+// Cells of the maze's picture: a half block, or a full block where the font has no half
+// blocks. The first frames may be the text screen and a graphics screen still all black.
+constexpr const char* kHalfBlock = "\u2580";
+constexpr const char* kFullBlock = "\u2588";
 
 struct Case {
   const char* name;
@@ -50,8 +55,14 @@ void PrintTo(const Case& c, std::ostream* out) {
   *out << c.name;
 }
 
-Action KeyAfterFirstFrame(int ms) {
-  return Action::Keys("x", ms).AfterOutput(kFirstFrame);
+Action KeyAfterFirstStatusRequest(int ms) {
+  return Action::Keys("x", ms).AfterOutput(kFirstStatusRequest);
+}
+
+// The key once the picture's cells have been drawn: what the case measures is on the screen
+// however long the start-up took.
+Action KeyAfterPicture(const char* cell) {
+  return Action::Keys("x", 100).AfterOutput(cell);
 }
 
 class ScriptedTerminalRun : public testing::TestWithParam<Case> {};
@@ -161,7 +172,7 @@ Case StartupLate(const char* name, int delay_ms) {
   Case c{name, {}, [delay_ms](ScriptedTerminal& s) {
            Sixel(s);
            s.startup.delay_ms = delay_ms;
-           s.actions = {KeyAfterFirstFrame(300)};
+           s.actions = {KeyAfterFirstStatusRequest(300)};
          }};
   c.protocol = "sixel";
   c.nothingLeft = true;
@@ -201,13 +212,15 @@ Case EndedByKey(const char* name, std::function<void(ScriptedTerminal&)> script)
 // `check` adds what this terminal must get.
 Case Terminal(const char* name, std::function<void(TerminalPersona&)> persona,
               std::function<void(Case&)> check) {
-  Case c{name, {}, [persona](ScriptedTerminal& s) {
-           persona(s.persona);
-           s.actions = {KeyAfterFirstFrame(300)};
-         }};
+  Case c{name, {}, {}};
   c.nothingLeft = true;
   c.endedByTheKey = true;
   check(c);
+  const bool picture = c.fourByThree;
+  c.script = [persona, picture](ScriptedTerminal& s) {
+    persona(s.persona);
+    s.actions = {picture ? KeyAfterPicture(kHalfBlock) : KeyAfterFirstStatusRequest(300)};
+  };
   return c;
 }
 
@@ -398,7 +411,7 @@ INSTANTIATE_TEST_SUITE_P(
         [] {
           Case c{"LocaleWithoutUtf8", {}, [](ScriptedTerminal& s) {
                    s.environment = {"LANG=C"};
-                   s.actions = {KeyAfterFirstFrame(300)};
+                   s.actions = {KeyAfterFirstStatusRequest(300)};
                  }};
           c.asciiOnly = true;
           c.protocol = "cells";
@@ -412,7 +425,7 @@ INSTANTIATE_TEST_SUITE_P(
         [] {
           Case c{"TerminalWithoutUtf8", {}, [](ScriptedTerminal& s) {
                    s.persona.utf8 = false;
-                   s.actions = {KeyAfterFirstFrame(300)};
+                   s.actions = {KeyAfterFirstStatusRequest(300)};
                  }};
           c.asciiOnly = true;
           c.protocol = "cells";
@@ -445,7 +458,7 @@ INSTANTIATE_TEST_SUITE_P(
         [] {
           Case c{"LinuxConsoleOverSsh", {}, [](ScriptedTerminal& s) {
                    s.environment = {"TERM=linux"};
-                   s.actions = {KeyAfterFirstFrame(300)};
+                   s.actions = {KeyAfterPicture(kFullBlock)};
                  }};
           c.fullBlocks = true;
           c.protocol = "cells";
@@ -458,7 +471,7 @@ INSTANTIATE_TEST_SUITE_P(
         [] {
           Case c{"KeyBeforeALateStatusReply", {}, [](ScriptedTerminal& s) {
                    s.status.delay_ms = 150;
-                   s.actions = {KeyAfterFirstFrame(20)};
+                   s.actions = {KeyAfterFirstStatusRequest(20)};
                  }};
           c.nothingLeft = true;
           return c;
@@ -478,8 +491,8 @@ INSTANTIATE_TEST_SUITE_P(
         // (in the same look of the harness: a run ends within a millisecond of the first).
         [] {
           Case c{"DoubleSighup", {}, [](ScriptedTerminal& s) {
-                   s.actions = {Action::Signal(SIGHUP, 200).AfterOutput(kFirstFrame),
-                                Action::Signal(SIGHUP, 200).AfterOutput(kFirstFrame)};
+                   s.actions = {Action::Signal(SIGHUP, 200).AfterOutput(kFirstStatusRequest),
+                                Action::Signal(SIGHUP, 200).AfterOutput(kFirstStatusRequest)};
                  }};
           c.code = 128 + SIGHUP;
           c.killed = true;
@@ -489,7 +502,7 @@ INSTANTIATE_TEST_SUITE_P(
         [] {
           Case c{"CtrlCWithASilentPipeForInput", {}, [](ScriptedTerminal& s) {
                    s.stdinSilentPipe = true;
-                   s.actions = {Action::Keys("\x03", 200).AfterOutput(kFirstFrame)};
+                   s.actions = {Action::Keys("\x03", 200).AfterOutput(kFirstStatusRequest)};
                  }};
           c.code = 128 + SIGINT;
           c.killed = true;
