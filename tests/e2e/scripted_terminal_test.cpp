@@ -24,6 +24,8 @@ namespace fs = std::filesystem;
 
 // The first status request: the one that ends the start-up's first round of queries.
 constexpr const char* kFirstStatusRequest = "\x1b[5n";
+// The end of a frame's synchronized update.
+constexpr const char* kFrameEnd = "\x1b[?2026l";
 // Cells of the maze's picture: a half block, or a full block where the font has no half
 // blocks. The first frames may be the text screen and a graphics screen still all black.
 constexpr const char* kHalfBlock = "\u2580";
@@ -411,7 +413,7 @@ INSTANTIATE_TEST_SUITE_P(
         [] {
           Case c{"LocaleWithoutUtf8", {}, [](ScriptedTerminal& s) {
                    s.environment = {"LANG=C"};
-                   s.actions = {KeyAfterFirstStatusRequest(300)};
+                   s.actions = {Action::Keys("x", 300).AfterOutput(kFrameEnd)};
                  }};
           c.asciiOnly = true;
           c.protocol = "cells";
@@ -425,7 +427,7 @@ INSTANTIATE_TEST_SUITE_P(
         [] {
           Case c{"TerminalWithoutUtf8", {}, [](ScriptedTerminal& s) {
                    s.persona.utf8 = false;
-                   s.actions = {KeyAfterFirstStatusRequest(300)};
+                   s.actions = {Action::Keys("x", 300).AfterOutput(kFrameEnd)};
                  }};
           c.asciiOnly = true;
           c.protocol = "cells";
