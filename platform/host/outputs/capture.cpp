@@ -8,7 +8,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string_view>
 
 #include "platform/host/cp437.h"
@@ -34,8 +33,7 @@ std::string CannotWriteCapture(const std::string& path, int error) {
 // looked at.
 bool DirsToMake(const std::string& dir, std::vector<std::string>& missing) {
   missing.clear();
-  std::filesystem::path path = std::filesystem::path(dir).lexically_normal();
-  if (!path.has_filename() && path.has_parent_path()) path = path.parent_path();
+  std::string path = LexicallyNormal(dir);
   for (;;) {
     struct stat status {};
     if (stat(path.c_str(), &status) == 0) {
@@ -44,8 +42,8 @@ bool DirsToMake(const std::string& dir, std::vector<std::string>& missing) {
       return false;
     }
     if (errno != ENOENT) return false;
-    missing.insert(missing.begin(), path.string());
-    const auto parent = path.parent_path();
+    missing.insert(missing.begin(), path);
+    const std::string parent = ParentPath(path);
     if (parent.empty() || parent == path) return true;  // the working directory is there
     path = parent;
   }
@@ -58,7 +56,8 @@ std::string Name(const Capture& capture, const pc::Machine& machine, const std::
   } else {
     std::snprintf(name, sizeof name, "%03d-%s", capture.count, label.c_str());
   }
-  return (std::filesystem::path(capture.dir) / name).string();
+  const bool separated = capture.dir.empty() || capture.dir.ends_with('/');
+  return capture.dir + (separated ? "" : "/") + name;
 }
 
 // The temporary file being written, for a signal handler to remove: set and cleared with
@@ -159,11 +158,14 @@ bool CaptureName(std::string_view name) {
 std::string CheckApartFromCaptures(const std::string& path, const std::string& dir,
                                    const std::string& option) {
   if (dir.empty() || path.empty()) return {};
-  const std::filesystem::path file = std::filesystem::path(path).lexically_normal();
-  if (!CaptureName(file.filename().string())) return {};
-  std::filesystem::path folder = file.parent_path();
+  // A path that ends in a folder ("/", "." or "..") names no file.
+  const std::string_view last = FileName(path);
+  if (last.empty() || last == "." || last == "..") return {};
+  const std::string file = LexicallyNormal(path);
+  if (!CaptureName(FileName(file))) return {};
+  std::string folder = ParentPath(file);
   if (folder.empty()) folder = ".";
-  if (NormalPath(folder.string()) != NormalPath(dir)) return {};
+  if (NormalPath(folder) != NormalPath(dir)) return {};
   return option + ": " + Quoted(path) + " is where a capture of --capture " + Quoted(dir) +
          " would be written";
 }
