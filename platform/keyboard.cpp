@@ -1,8 +1,7 @@
 // The keyboard service: the key poll's full path.
 #include "platform/keyboard.h"
 
-#include <cstdio>
-
+#include "platform/host/number_text.h"
 #include "platform/pc/key_table.h"
 #include "platform/pc/keyboard.h"
 #include "platform/session.h"
@@ -22,11 +21,8 @@ bool IsReportedScanCode(std::uint8_t scan) {
 
 std::string Hex(const std::string& bytes) {
   std::string hex;
-  char buffer[4];
-  for (const char c : bytes) {
-    std::snprintf(buffer, sizeof buffer, "%02X", static_cast<unsigned char>(c));
-    hex += buffer;
-  }
+  for (const char c : bytes)
+    hex += host::HexDigits(static_cast<unsigned char>(c), 2);
   return hex;
 }
 

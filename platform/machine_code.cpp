@@ -1,8 +1,8 @@
 #include "platform/machine_code.h"
 
-#include <cstdio>
 #include <span>
 
+#include "platform/host/number_text.h"
 #include "platform/pc/cpu/far_call.h"
 #include "platform/pc/program_memory.h"
 #include "platform/session.h"
@@ -15,11 +15,10 @@ namespace {
 // What stopped a call that did not return, for the trace.
 void TraceStop(Session& session, const pc::FarCallResult& result) {
   const char* stop = result.stop == pc::CpuStop::UnknownOpcode ? "unknown-opcode" : "limit";
-  char fields[96];
-  std::snprintf(fields, sizeof fields,
-                ",\"stop\":\"%s\",\"at\":\"%04X:%04X\",\"opcode\":\"%02X\",\"instructions\":%llu",
-                stop, result.cs, result.ip, result.opcode,
-                static_cast<unsigned long long>(result.instructions));
+  const std::string fields = ",\"stop\":\"" + std::string(stop) + "\",\"at\":\"" +
+                             host::HexDigits(result.cs, 4) + ":" + host::HexDigits(result.ip, 4) +
+                             "\",\"opcode\":\"" + host::HexDigits(result.opcode, 2) +
+                             "\",\"instructions\":" + std::to_string(result.instructions);
   platform::TraceEvent(session, "machine-code", fields);
 }
 

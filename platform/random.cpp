@@ -1,9 +1,9 @@
 // The random-number service's seeding; the draw is inline (random.h).
 #include "platform/random.h"
 
-#include <cstdio>
 #include <cstring>
 
+#include "platform/host/number_text.h"
 #include "platform/session.h"
 
 using platform::Session;
@@ -17,7 +17,5 @@ void SeedRandom(const double& seed, const CallSite& site) {
   std::memcpy(&bits, &seed, sizeof bits);
   const auto k = static_cast<std::uint32_t>(((bits >> 32) ^ (bits >> 48)) & 0xFFFF);
   session.randomState = (session.randomState & 0xFF) | (k << 8);
-  char fields[64];
-  std::snprintf(fields, sizeof fields, ",\"seed\":%.17g", seed);
-  platform::TraceEvent(session, "seed", fields);
+  platform::TraceEvent(session, "seed", ",\"seed\":" + host::SeventeenDigits(seed));
 }

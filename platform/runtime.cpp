@@ -15,6 +15,7 @@
 
 #include "platform/host/command_line.h"
 #include "platform/host/help.h"
+#include "platform/host/number_text.h"
 #include "platform/host/signal_names.h"
 #include "platform/host/signals.h"
 #include "platform/host/version.h"
@@ -66,8 +67,8 @@ void WaitForAnyKey(Session& session) {
 }
 
 void ErrorReport(Session& session, const Failure& failure) {
-  char address[16];
-  std::snprintf(address, sizeof address, "%04X:%04X", failure.segment, failure.offset);
+  const std::string address =
+      host::HexDigits(failure.segment, 4) + ":" + host::HexDigits(failure.offset, 4);
   const std::string report = std::string(MessageFor(failure.code)) + " in module " +
                              std::string(kModuleName) + " at address " + address;
   TraceEvent(session, "error",
@@ -136,8 +137,22 @@ Session* gRunSession = nullptr;
 // Every line for the user goes to standard error once the terminal is given back.
 // Makes no string of its own, so that it can report a failure to get memory.
 void Report(std::string_view line, std::string_view more = {}) {
-  std::fprintf(stderr, "mazewalk: %.*s%.*s\n", static_cast<int>(line.size()), line.data(),
-               static_cast<int>(more.size()), more.data());
+  // One write when it fits, as the parts otherwise.
+  constexpr std::string_view kName = "mazewalk: ";
+  char whole[1024];
+  const std::size_t size = kName.size() + line.size() + more.size() + 1;
+  if (size <= sizeof whole) {
+    std::memcpy(whole, kName.data(), kName.size());
+    std::memcpy(whole + kName.size(), line.data(), line.size());
+    std::memcpy(whole + kName.size() + line.size(), more.data(), more.size());
+    whole[size - 1] = '\n';
+    std::fwrite(whole, 1, size, stderr);
+  } else {
+    std::fwrite(kName.data(), 1, kName.size(), stderr);
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fwrite(more.data(), 1, more.size(), stderr);
+    std::fputc('\n', stderr);
+  }
 }
 
 // The terminal back after a failure of our own, whatever state the run was left in.

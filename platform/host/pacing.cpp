@@ -4,6 +4,8 @@
 #include <ctime>
 #include <thread>
 
+#include "platform/host/wall_clock.h"
+
 #ifdef __EMSCRIPTEN__
 #include "platform/host/web/page_turns.h"
 #endif
@@ -17,7 +19,7 @@ std::chrono::steady_clock::time_point WallNow() {
 #ifdef __EMSCRIPTEN__
   return web::PageNow();
 #else
-  return std::chrono::steady_clock::now();
+  return SteadyNow();
 #endif
 }
 
@@ -55,13 +57,14 @@ void WaitForWallClock(const Pacing& pacing, std::int64_t emulated_ns) {
 }
 
 double LocalTimeOfDay() {
-  const auto now = std::chrono::system_clock::now();
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  // clock_gettime, not std::chrono::system_clock, for the reason SteadyNow() gives.
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  const std::time_t seconds = now.tv_sec;
   std::tm local{};
   localtime_r(&seconds, &local);
-  const auto fraction =
-      std::chrono::duration<double>(now.time_since_epoch()).count() - static_cast<double>(seconds);
-  return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + std::max(0.0, fraction);
+  const double fraction = static_cast<double>(now.tv_nsec) / 1e9;
+  return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + fraction;
 }
 
 }  // namespace host

@@ -1,10 +1,10 @@
 #include "platform/host/quoted.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <span>
 
 #include "platform/host/cp437.h"
+#include "platform/host/number_text.h"
 
 namespace host {
 namespace {
@@ -20,11 +20,8 @@ void AppendEscaped(std::string& out, std::uint8_t byte) {
     case '\t':
       out += "\\t";
       return;
-    default: {
-      char code[8];
-      std::snprintf(code, sizeof code, "\\x%02x", byte);
-      out += code;
-    }
+    default:
+      out += "\\x" + HexDigits(byte, 2, true);
   }
 }
 

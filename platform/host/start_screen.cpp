@@ -5,10 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 #include "platform/host/cp437.h"
+#include "platform/host/number_text.h"
 #include "platform/host/quoted.h"
 
 namespace host {
@@ -68,8 +68,7 @@ StartScreen CellsOfText(std::string_view text, const pc::VideoMode& mode) {
     if (step.status != Utf8Status::Complete) return problem("not UTF-8 at " + where);
     text.remove_prefix(step.length);
     const char32_t c = step.codePoint;
-    char code[16];
-    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+    const std::string code = "U+" + HexDigits(c, 4);
     // Control characters other than the line ends have no place on a screen of text.
     if (c < 0x20 || c == 0x7F)
       return problem("control character " + std::string(code) + " at " + where);

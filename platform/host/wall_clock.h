@@ -10,10 +10,19 @@
 
 namespace host {
 
+// std::chrono::steady_clock::now(), read as it reads it, without the std::system_error it
+// would throw (which brings the library's error texts, and printf, into the WebAssembly
+// build).
+inline std::chrono::steady_clock::time_point SteadyNow() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return std::chrono::steady_clock::time_point(std::chrono::seconds(now.tv_sec) +
+                                               std::chrono::nanoseconds(now.tv_nsec));
+}
+
 // The monotonic clock, in nanoseconds from a fixed origin.
 inline std::int64_t WallNow_ns() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(SteadyNow().time_since_epoch())
       .count();
 }
 

@@ -6,11 +6,11 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <cstring>
 #include <string_view>
 
 #include "platform/host/cp437.h"
+#include "platform/host/number_text.h"
 #include "platform/host/outputs/output_path.h"
 #include "platform/host/outputs/write_all.h"
 #include "platform/host/png_writer.h"
@@ -50,12 +50,8 @@ bool DirsToMake(const std::string& dir, std::vector<std::string>& missing) {
 }
 
 std::string Name(const Capture& capture, const pc::Machine& machine, const std::string& label) {
-  char name[32];
-  if (label.empty()) {
-    std::snprintf(name, sizeof name, "%03d-%02Xh", capture.count, machine.display.mode.bios);
-  } else {
-    std::snprintf(name, sizeof name, "%03d-%s", capture.count, label.c_str());
-  }
+  const std::string name = Decimal(capture.count, 3) + "-" +
+                           (label.empty() ? HexDigits(machine.display.mode.bios, 2) + "h" : label);
   const bool separated = capture.dir.empty() || capture.dir.ends_with('/');
   return capture.dir + (separated ? "" : "/") + name;
 }

@@ -5,11 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cinttypes>
 #include <csignal>
-#include <cstdio>
 #include <cstring>
 
+#include "platform/host/number_text.h"
 #include "platform/host/outputs/output_path.h"
 #include "platform/host/outputs/write_all.h"
 #include "platform/host/signal_names.h"
@@ -75,14 +74,10 @@ void TraceEvent(TraceFile& trace, const TraceStamp& stamp, std::string_view even
   if (trace.fd < 0 || trace.error != 0) return;
   const auto seconds = stamp.now_ns / 1'000'000'000;
   const auto fraction = stamp.now_ns % 1'000'000'000;
-  char number[96];
-  std::snprintf(number, sizeof number, "{\"t\":%" PRId64 ".%09" PRId64 ",\"event\":\"", seconds,
-                fraction);
-  std::string line = number;
+  std::string line = "{\"t\":" + Decimal(seconds) + "." + Decimal(fraction, 9) + ",\"event\":\"";
   line.append(event);
-  std::snprintf(number, sizeof number, "\",\"random\":\"%06" PRIX32 "\",\"polls\":%" PRIu64,
-                stamp.random, stamp.polls);
-  line += number;
+  line += "\",\"random\":\"" + HexDigits(stamp.random, 6) +
+          "\",\"polls\":" + std::to_string(stamp.polls);
   line.append(fields);
   line += "}\n";
   // The line and what a handler needs to end the trace change together.

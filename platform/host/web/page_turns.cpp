@@ -4,13 +4,15 @@
 
 #include <algorithm>
 
+#include "platform/host/wall_clock.h"
+
 namespace host::web {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 Clock::duration gSkipped{};  // wall time the page's clock leaves out
-Clock::time_point gLastTurnEnd = Clock::now();
+Clock::time_point gLastTurnEnd = SteadyNow();
 std::uint64_t gTurns = 0;
 
 // The page's side (web/page.js): resolves after wait_ms (at the page's next task for 0, at
@@ -27,7 +29,7 @@ void KeepAtMostBehind(Clock::time_point emulated) {
 }  // namespace
 
 Clock::time_point PageNow() {
-  return Clock::now() - gSkipped;
+  return SteadyNow() - gSkipped;
 }
 
 std::int64_t WaitFor_ns(std::int64_t ahead_ns) {
@@ -36,7 +38,7 @@ std::int64_t WaitFor_ns(std::int64_t ahead_ns) {
 
 void Turn(std::int64_t wait_ns) {
   AwaitPageTurn(static_cast<double>(wait_ns) / 1e6);
-  gLastTurnEnd = Clock::now();
+  gLastTurnEnd = SteadyNow();
   ++gTurns;
 }
 
@@ -45,7 +47,7 @@ std::uint64_t TurnsTaken() {
 }
 
 void TurnIfDue() {
-  if (Clock::now() - gLastTurnEnd >= std::chrono::nanoseconds(kTurnEvery_ns)) Turn();
+  if (SteadyNow() - gLastTurnEnd >= std::chrono::nanoseconds(kTurnEvery_ns)) Turn();
 }
 
 void WaitForPage(std::int64_t ahead_ns) {

@@ -1,0 +1,23 @@
+// Numbers as text, as printf writes them, without printf: the WebAssembly build is smaller
+// without its formatter and the long double arithmetic that comes with it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace host {
+
+// Never inlined: their callers include functions the WebAssembly build instruments for the
+// page's turns (cmake/web.cmake), which grow with every function put into them.
+
+// The value in decimal, at least width characters, zeros after the sign ("%0*lld").
+[[gnu::noinline]] std::string Decimal(std::int64_t value, int width = 0);
+
+// The value in hexadecimal, at least width digits ("%0*llX", "%0*llx" with lower).
+[[gnu::noinline]] std::string HexDigits(std::uint64_t value, int width, bool lower = false);
+
+// The value to 17 significant digits, without trailing zeros ("%.17g"): the double exactly,
+// read back.
+[[gnu::noinline]] std::string SeventeenDigits(double value);
+
+}  // namespace host
