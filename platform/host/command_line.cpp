@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "platform/host/key_names.h"
+#include "platform/host/number_text.h"
 #include "platform/host/option_table.h"
 #include "platform/host/quoted.h"
 #include "platform/host/start_screen.h"
@@ -47,17 +48,13 @@ std::optional<double> ParseNumber(std::string_view text) {
   const auto [ptr, ec] = std::from_chars(text.data(), end, value);
   if (ec != std::errc{} || ptr != end || !std::isfinite(value)) return std::nullopt;
 #else
-  // A library without floating-point from_chars (libc++ before 17): strtod, in the "C"
-  // locale the program never leaves, on decimal digits, point and exponent only (no
-  // spaces, no hexadecimal), as from_chars takes them.
-  if (text.find_first_not_of("0123456789.eE+-") != std::string_view::npos) return std::nullopt;
-  const std::string copy(text);
-  char* stop = nullptr;
-  errno = 0;
-  value = std::strtod(copy.c_str(), &stop);
-  if (errno != 0 || stop != copy.c_str() + copy.size() || !std::isfinite(value)) {
-    return std::nullopt;
-  }
+  // A library without floating-point from_chars (libc++ before 17): our own reading of
+  // the decimal digits, point and exponent from_chars takes, the nearest double as it
+  // gives it (no strtod, which brings its long double arithmetic into the WebAssembly
+  // build).
+  const auto read = ReadDecimal(text);
+  if (!read) return std::nullopt;
+  value = *read;
 #endif
   return value;
 }

@@ -1,9 +1,66 @@
 #include "platform/host/number_text.h"
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 namespace host {
+namespace {
+
+// A whole number of any size, 32 bits a word, the least significant first.
+using Big = std::vector<std::uint32_t>;
+
+void MultiplyAdd(Big& big, std::uint32_t factor, std::uint32_t add) {
+  std::uint64_t carry = add;
+  for (std::uint32_t& word : big) {
+    carry += static_cast<std::uint64_t>(word) * factor;
+    word = static_cast<std::uint32_t>(carry);
+    carry >>= 32;
+  }
+  if (carry != 0) big.push_back(static_cast<std::uint32_t>(carry));
+}
+
+int Bits(const Big& big) {
+  for (auto word = big.size(); word-- > 0;) {
+    if (big[word] != 0) return static_cast<int>(word) * 32 + 32 - __builtin_clz(big[word]);
+  }
+  return 0;
+}
+
+Big Shifted(const Big& big, int bits) {
+  Big shifted(static_cast<std::size_t>(bits / 32), 0);
+  std::uint32_t carry = 0;
+  for (const std::uint32_t word : big) {
+    shifted.push_back(bits % 32 == 0 ? word : (word << (bits % 32)) | carry);
+    carry = bits % 32 == 0 ? 0 : word >> (32 - bits % 32);
+  }
+  shifted.push_back(carry);
+  return shifted;
+}
+
+// Whether a >= b.
+bool AtLeast(const Big& a, const Big& b) {
+  for (auto word = std::max(a.size(), b.size()); word-- > 0;) {
+    const std::uint32_t x = word < a.size() ? a[word] : 0;
+    const std::uint32_t y = word < b.size() ? b[word] : 0;
+    if (x != y) return x > y;
+  }
+  return true;
+}
+
+// a -= b, for a >= b.
+void Subtract(Big& a, const Big& b) {
+  std::int64_t borrow = 0;
+  for (std::size_t word = 0; word < a.size(); ++word) {
+    borrow += static_cast<std::int64_t>(a[word]) - (word < b.size() ? b[word] : 0);
+    a[word] = static_cast<std::uint32_t>(borrow);
+    borrow = borrow < 0 ? -1 : 0;
+  }
+}
+
+}  // namespace
 
 std::string Decimal(std::int64_t value, int width) {
   // The magnitude as unsigned, so that the most negative value has one too.
@@ -134,6 +191,94 @@ std::string SeventeenDigits(double value) {
   }
   text += decimalExponent < 0 ? "e-" : "e+";
   return text + Decimal(std::abs(decimalExponent), 2);
+}
+
+std::optional<double> ReadDecimal(std::string_view text) {
+  // The digits without their point, leading and trailing zeros left out, and the power of
+  // ten that scales them.
+  std::string digits;
+  std::int64_t scale = 0;
+  bool any = false;
+  bool point = false;
+  std::size_t at = 0;
+  for (; at < text.size(); ++at) {
+    const char c = text[at];
+    if (c == '.' && !point) {
+      point = true;
+    } else if (c >= '0' && c <= '9') {
+      any = true;
+      if (c != '0' || !digits.empty()) digits += c;
+      if (point) --scale;
+    } else {
+      break;
+    }
+  }
+  if (!any) return std::nullopt;
+  if (at < text.size()) {
+    if (text[at] != 'e' && text[at] != 'E') return std::nullopt;
+    ++at;
+    const bool negative = at < text.size() && text[at] == '-';
+    if (at < text.size() && (text[at] == '-' || text[at] == '+')) ++at;
+    if (at == text.size()) return std::nullopt;
+    std::int64_t exponent = 0;
+    for (; at < text.size(); ++at) {
+      if (text[at] < '0' || text[at] > '9') return std::nullopt;
+      exponent = std::min<std::int64_t>(exponent * 10 + (text[at] - '0'), 1'000'000);
+    }
+    scale += negative ? -exponent : exponent;
+  }
+  if (digits.empty()) return 0.0;
+  while (digits.back() == '0') {
+    digits.pop_back();
+    ++scale;
+  }
+  const auto count = static_cast<std::int64_t>(digits.size());
+  if (count + scale > 310 || count + scale < -310) return std::nullopt;
+
+  double value = 0;
+  if (count <= 15 && scale >= -22 && scale <= 22) {
+    // Both exact as doubles, so that the one product or quotient is the nearest.
+    double whole = 0;
+    for (const char c : digits)
+      whole = whole * 10 + (c - '0');
+    double power = 1;
+    for (std::int64_t i = 0; i < (scale < 0 ? -scale : scale); ++i)
+      power *= 10;
+    value = scale < 0 ? whole / power : whole * power;
+  } else {
+    // digits * 10^scale as numerator / denominator, divided to 55 or 56 bits and rounded
+    // with what is left.
+    Big numerator;
+    Big denominator{1};
+    for (const char c : digits)
+      MultiplyAdd(numerator, 10, static_cast<std::uint32_t>(c - '0'));
+    for (std::int64_t i = 0; i < (scale < 0 ? -scale : scale); ++i) {
+      MultiplyAdd(scale < 0 ? denominator : numerator, 10, 0);
+    }
+    const int shift = Bits(denominator) - Bits(numerator) + 55;
+    if (shift >= 0) {
+      numerator = Shifted(numerator, shift);
+    } else {
+      denominator = Shifted(denominator, -shift);
+    }
+    std::uint64_t quotient = 0;
+    for (int bit = 56; bit >= 0; --bit) {
+      const Big part = Shifted(denominator, bit);
+      if (AtLeast(numerator, part)) {
+        Subtract(numerator, part);
+        quotient |= std::uint64_t{1} << bit;
+      }
+    }
+    const bool rest = Bits(numerator) != 0;
+    const int drop = 64 - __builtin_clzll(quotient) - 53;
+    std::uint64_t mantissa = quotient >> drop;
+    const std::uint64_t below = quotient & ((std::uint64_t{1} << drop) - 1);
+    const std::uint64_t half = std::uint64_t{1} << (drop - 1);
+    if (below > half || (below == half && (rest || (mantissa & 1) != 0))) ++mantissa;
+    value = std::ldexp(static_cast<double>(mantissa), drop - shift);
+  }
+  if (!std::isfinite(value) || value < DBL_MIN) return std::nullopt;
+  return value;
 }
 
 }  // namespace host

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace host {
 
@@ -19,5 +21,10 @@ namespace host {
 // The value to 17 significant digits, without trailing zeros ("%.17g"): the double exactly,
 // read back.
 [[gnu::noinline]] std::string SeventeenDigits(double value);
+
+// The decimal number text writes (digits with at most one point, then an exponent, no sign),
+// as the double nearest to it, a tie to even: nothing for other text, and for a number
+// too large for a double or, other than 0, below the least normal one.
+std::optional<double> ReadDecimal(std::string_view text);
 
 }  // namespace host
