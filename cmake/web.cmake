@@ -72,7 +72,15 @@ function(mazewalk_web_site target)
     DEPENDS ${PROJECT_SOURCE_DIR}/web/page.js ${PROJECT_SOURCE_DIR}/cmake/minify_js.cmake
     VERBATIM)
   list(APPEND copied ${site}/page.js)
-  set(pageFiles index.html page.css)
+  # Its style sheet without comments and indentation: 0.2 KB (gzipped) fewer.
+  add_custom_command(
+    OUTPUT ${site}/page.css
+    COMMAND ${CMAKE_COMMAND} -DIN=${PROJECT_SOURCE_DIR}/web/page.css -DOUT=${site}/page.css
+            -P ${PROJECT_SOURCE_DIR}/cmake/minify_css.cmake
+    DEPENDS ${PROJECT_SOURCE_DIR}/web/page.css ${PROJECT_SOURCE_DIR}/cmake/minify_css.cmake
+    VERBATIM)
+  list(APPEND copied ${site}/page.css)
+  set(pageFiles index.html)
   foreach(file IN LISTS pageFiles)
     add_custom_command(
       OUTPUT ${site}/${file}
