@@ -6,7 +6,9 @@
 
 (function () {
   const canvas = document.getElementById('screen');
-  const context = canvas.getContext('2d', {alpha: false});
+  // Desynchronized: the canvas goes to the screen without the compositor's pass over the page,
+  // which in a browser drawing in software costs more than the frames themselves.
+  const context = canvas.getContext('2d', {alpha: false, desynchronized: true});
   const stage = document.getElementById('stage');
   const status = document.getElementById('status');
   const mazeField = document.getElementById('maze');
