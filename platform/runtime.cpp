@@ -137,21 +137,23 @@ Session* gRunSession = nullptr;
 // Every line for the user goes to standard error once the terminal is given back.
 // Makes no string of its own, so that it can report a failure to get memory.
 void Report(std::string_view line, std::string_view more = {}) {
-  // One write when it fits, as the parts otherwise.
-  constexpr std::string_view kName = "mazewalk: ";
+  // One write when it fits, as the parts otherwise (an empty part may have no data at all).
+  const std::string_view parts[] = {"mazewalk: ", line, more, "\n"};
   char whole[1024];
-  const std::size_t size = kName.size() + line.size() + more.size() + 1;
+  std::size_t size = 0;
+  for (const std::string_view part : parts)
+    size += part.size();
   if (size <= sizeof whole) {
-    std::memcpy(whole, kName.data(), kName.size());
-    std::memcpy(whole + kName.size(), line.data(), line.size());
-    std::memcpy(whole + kName.size() + line.size(), more.data(), more.size());
-    whole[size - 1] = '\n';
+    std::size_t at = 0;
+    for (const std::string_view part : parts) {
+      if (!part.empty()) std::memcpy(whole + at, part.data(), part.size());
+      at += part.size();
+    }
     std::fwrite(whole, 1, size, stderr);
   } else {
-    std::fwrite(kName.data(), 1, kName.size(), stderr);
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fwrite(more.data(), 1, more.size(), stderr);
-    std::fputc('\n', stderr);
+    for (const std::string_view part : parts) {
+      if (!part.empty()) std::fwrite(part.data(), 1, part.size(), stderr);
+    }
   }
 }
 
