@@ -30,6 +30,7 @@ using host::terminal::InputPaused;
 using host::terminal::InputSplitter;
 using host::terminal::InputTimedOut;
 using host::terminal::InputWaited;
+using host::terminal::kCutRestWait_ns;
 using host::terminal::kEscapeTimeout_ns;
 using host::terminal::kReplyDeadline_ns;
 using host::terminal::SplitInput;
@@ -209,8 +210,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (token.key) expected += token.bytes;
       if (!token.key && !cut) ++replies;
       // A lone Esc is one once nothing has followed it for the escape timeout; a piece that
-      // never ends is given up at the deadline.
-      const std::int64_t pause_ns = cut              ? kReplyDeadline_ns
+      // never ends is given up at the deadline, and its rest waited for a while longer (bytes
+      // typed meanwhile that complete it as a reply are taken as its rest: not modelled here).
+      const std::int64_t pause_ns = cut              ? kReplyDeadline_ns + kCutRestWait_ns
                                     : token.endsRead ? kEscapeTimeout_ns
                                                      : 0;
       now_ns += pause_ns + input.ConsumeIntegralInRange<std::int64_t>(0, 3 * kEscapeTimeout_ns);
