@@ -77,8 +77,8 @@ std::string Decimal(std::int64_t value, int width) {
   return (sign != 0 ? "-" : "") + digits;
 }
 
-std::string HexDigits(std::uint64_t value, int width, bool lower) {
-  const char* const symbols = lower ? "0123456789abcdef" : "0123456789ABCDEF";
+std::string HexDigits(std::uint64_t value, int width, HexCase letters) {
+  const char* const symbols = letters == HexCase::Lower ? "0123456789abcdef" : "0123456789ABCDEF";
   std::string digits;
   do {
     digits.insert(digits.begin(), symbols[value % 16]);

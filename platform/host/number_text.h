@@ -15,8 +15,11 @@ namespace host {
 // The value in decimal, at least width characters, zeros after the sign ("%0*lld").
 [[gnu::noinline]] std::string Decimal(std::int64_t value, int width = 0);
 
-// The value in hexadecimal, at least width digits ("%0*llX", "%0*llx" with lower).
-[[gnu::noinline]] std::string HexDigits(std::uint64_t value, int width, bool lower = false);
+enum class HexCase { Upper, Lower };
+
+// The value in hexadecimal, at least width digits ("%0*llX", or "%0*llx" in lower case).
+[[gnu::noinline]] std::string HexDigits(std::uint64_t value, int width,
+                                        HexCase letters = HexCase::Upper);
 
 // The value to 17 significant digits, without trailing zeros ("%.17g"): the double exactly,
 // read back.

@@ -21,7 +21,7 @@ void AppendEscaped(std::string& out, std::uint8_t byte) {
       out += "\\t";
       return;
     default:
-      out += "\\x" + HexDigits(byte, 2, true);
+      out += "\\x" + HexDigits(byte, 2, HexCase::Lower);
   }
 }
 

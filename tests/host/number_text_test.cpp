@@ -30,7 +30,7 @@ TEST(NumberText, IntegersAreWhatPrintfWrites) {
       EXPECT_EQ(Decimal(value, width), Printed("%0*" PRId64, width, value));
       const auto bits = static_cast<std::uint64_t>(value);
       EXPECT_EQ(HexDigits(bits, width), Printed("%0*" PRIX64, width, bits));
-      EXPECT_EQ(HexDigits(bits, width, true), Printed("%0*" PRIx64, width, bits));
+      EXPECT_EQ(HexDigits(bits, width, HexCase::Lower), Printed("%0*" PRIx64, width, bits));
     }
   }
 }

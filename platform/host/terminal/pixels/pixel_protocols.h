@@ -31,7 +31,7 @@ struct PixelProtocolRow {
 };
 
 // clang-format off
-inline constexpr PixelProtocolRow kPixelProtocols[] = {
+inline constexpr PixelProtocolRow kPixelProtocolFacts[] = {
     {PixelProtocol::Kitty, "kitty", kKittyQuery, ReplyKind::Kitty, true, kKittyImageCost},
     {PixelProtocol::Sixel, "sixel", kPrimaryAttributesQuery, ReplyKind::Attributes, true, kSixelImageCost},
     // No query of its own: the terminal's name (XTVERSION or TERM_PROGRAM) tells.
@@ -41,7 +41,7 @@ inline constexpr PixelProtocolRow kPixelProtocols[] = {
 
 // The protocol's row; nullptr for Auto and Cells.
 inline const PixelProtocolRow* PixelProtocolOf(PixelProtocol protocol) {
-  for (const PixelProtocolRow& row : kPixelProtocols) {
+  for (const PixelProtocolRow& row : kPixelProtocolFacts) {
     if (row.protocol == protocol) return &row;
   }
   return nullptr;

@@ -6,7 +6,6 @@
 // in pixels/pixel_protocols.h.
 #pragma once
 
-#include <span>
 #include <string_view>
 
 namespace host::terminal {
